@@ -1,0 +1,22 @@
+#include "busy.h"
+
+#include "frmchild.h"
+#include "frame/frmparent.h"
+#include "platform/busy_mode.h"
+#include "platform/text_editor.h"
+
+namespace Module1 {
+
+void SetBusy(frmParent &frame, std::int16_t on)
+{
+    frame.busy().SetBusy(on != 0, frame.ActiveDocument());
+    // Each step of a long command leaves the view alone; the caret is scrolled into
+    // view once at the end.
+    DocTable &Docs = frame.module().Docs;
+    for (int i = 1; i <= Docs.Count(); ++i) {
+        if (Docs[i].Frm)
+            Docs[i].Frm->Text1->SetDeferScrolling(on != 0);
+    }
+}
+
+} // namespace Module1

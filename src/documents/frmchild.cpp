@@ -1,0 +1,69 @@
+#include "frmchild.h"
+
+#include "child_menus.h"
+#include "closing.h"
+#include "new_document.h"
+#include "frame/frmparent.h"
+#include "platform/menu_items.h"
+#include "platform/text_editor.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+
+frmChild::frmChild(frmParent &frame)
+    : m_frame(frame)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    Text1 = new TextEditor(this);
+    setWidget(Text1); // the editor always fills the client area
+    menus = new ChildMenus(this);
+    wireMenus();
+
+    // Initialize: the end-tag option's check mark starts from the global setting.
+    menus->mnuOptionsInclude->setChecked(frame.module().IncludeEndTags != 0);
+
+    connect(Text1, &TextEditor::Change, this, &frmChild::Text1_Change);
+    connect(Text1, &TextEditor::SelChange, this, &frmChild::Text1_SelChange);
+}
+
+void frmChild::wireMenus()
+{
+    using MenuItems::onClick;
+    onClick(menus->mnuFileNew, this, [this] { Module1::NewDocument(m_frame); });
+    onClick(menus->mnuFileNewHtml, this, [this] { Module1::NewHtmlDocument(m_frame); });
+    onClick(menus->mnuFileClose, this, [this] { close(); });
+    onClick(menus->mnuFileExit, this, [this] { m_frame.close(); });
+}
+
+void frmChild::SetCaption(const QString &caption)
+{
+    m_caption = caption;
+    // "[*]" in a window title is Qt's modified marker; doubled, it shows as itself.
+    QString title = caption;
+    title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    setWindowTitle(title);
+}
+
+void frmChild::Text1_Change()
+{
+    if (DocInfo *entry = m_frame.module().Docs.Find(this))
+        entry->Changed = -1;
+}
+
+void frmChild::Text1_SelChange()
+{
+    menus->mnuLine->setText(QStringLiteral("|    Line %1")
+                                    .arg(Text1->GetLineFromChar(Text1->SelStart()) + 1));
+    menus->mnuChar->setText(QString());
+}
+
+void frmChild::closeEvent(QCloseEvent *event)
+{
+    if (!m_closeApproved && !Module1::QueryUnload(*this)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Module1::Unload(*this);
+}

@@ -1,0 +1,98 @@
+#include "frmparent.h"
+
+#include "frame_menus.h"
+#include "documents/child_menus.h"
+#include "documents/closing.h"
+#include "documents/frmchild.h"
+#include "documents/new_document.h"
+#include "editing/main_toolbar.h"
+#include "html/html_toolbar.h"
+#include "platform/menu_items.h"
+#include "platform/text_editor.h"
+#include "platform/toolbar.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMenuBar>
+
+frmParent::frmParent(QWidget *parent)
+    : QMainWindow(parent)
+    , cdlDlg1(std::make_unique<QtDialogBackend>(this))
+    , m_prompts(std::make_unique<QtPrompts>(this))
+{
+    setWindowTitle(QStringLiteral("Quillix"));
+    resize(900, 650);
+    cdlDlg1.Filter = QStringLiteral(
+            "Text and Html Files (*.txt;*.htm*;*.asp)|*.txt;*.htm*;*.asp|All Files (*.*)|*.*");
+
+    m_mdi = new QMdiArea(this);
+    setCentralWidget(m_mdi);
+
+    tlbMain = new Toolbar(QStringLiteral("tlbMain"), this);
+    MainToolbar::Build(*tlbMain);
+    addToolBar(Qt::TopToolBarArea, tlbMain);
+    addToolBarBreak(Qt::TopToolBarArea);
+    tlbHtml = new Toolbar(QStringLiteral("tlbHtml"), this);
+    HtmlToolbar::Build(*tlbHtml);
+    addToolBar(Qt::TopToolBarArea, tlbHtml);
+    connect(tlbMain, &Toolbar::ButtonClick, this, [this](const QString &key) {
+        MainToolbar::ButtonClick(*this, key);
+    });
+
+    menus = new FrameMenus(this);
+    using MenuItems::onClick;
+    onClick(menus->mnuFileNew, this, [this] { Module1::NewDocument(*this); });
+    onClick(menus->mnuFileNewHtml, this, [this] { Module1::NewHtmlDocument(*this); });
+    onClick(menus->mnuFileExit, this, [this] { close(); });
+
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &frmParent::updateMenuBar);
+    Module1::ShowDocButtons(*this, 0);
+    updateMenuBar();
+}
+
+frmParent::~frmParent()
+{
+    // Document windows go first, while the frame they report to is whole.
+    const auto windows = m_mdi->subWindowList();
+    for (QMdiSubWindow *window : windows)
+        delete window;
+}
+
+frmChild *frmParent::ActiveDocument() const
+{
+    return qobject_cast<frmChild *>(m_mdi->currentSubWindow());
+}
+
+void frmParent::AddDocumentWindow(frmChild *window)
+{
+    m_mdi->addSubWindow(window);
+    window->showMaximized();
+    m_mdi->setActiveSubWindow(window);
+    // Terminate: when a window is gone, the focus returns to the active document.
+    connect(window, &QObject::destroyed, this, [this] {
+        if (frmChild *active = ActiveDocument())
+            active->Text1->SetFocus();
+    });
+    updateMenuBar();
+}
+
+void frmParent::updateMenuBar()
+{
+    frmChild *active = ActiveDocument();
+    if (!active && !m_mdi->subWindowList().isEmpty())
+        return; // the frame lost the focus; the last document's menus stay
+    const QList<QAction *> items = active ? active->menus->BarItems() : menus->BarItems();
+    if (menuBar()->actions() == items)
+        return;
+    menuBar()->clear();
+    menuBar()->addActions(items);
+}
+
+void frmParent::closeEvent(QCloseEvent *event)
+{
+    if (m_busy.IsBusy() || !Module1::CloseAllDocuments(*this)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "module_state.h"
+#include "platform/busy_mode.h"
+#include "platform/common_dialog.h"
+#include "platform/prompts.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class FrameMenus;
+class QMdiArea;
+class Toolbar;
+class frmChild;
+
+// The frame: a multiple-document window holding the document windows, the two
+// toolbars, the common dialog and the program's shared state.
+class frmParent : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit frmParent(QWidget *parent = nullptr);
+    ~frmParent() override;
+
+    ModuleState &module() { return m_module; }
+    BusyMode &busy() { return m_busy; }
+    Prompts &prompts() { return *m_prompts; }
+    void setPrompts(std::unique_ptr<Prompts> prompts) { m_prompts = std::move(prompts); }
+
+    QMdiArea *mdiArea() const { return m_mdi; }
+    // The active document window; nullptr when none is open.
+    frmChild *ActiveDocument() const;
+    // Shows a new document window maximized and makes it the active one.
+    void AddDocumentWindow(frmChild *window);
+
+    Toolbar *tlbMain;
+    Toolbar *tlbHtml;
+    CommonDialog cdlDlg1;
+    FrameMenus *menus;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // While a document window is active its menus replace the frame's.
+    void updateMenuBar();
+
+    ModuleState m_module;
+    BusyMode m_busy;
+    std::unique_ptr<Prompts> m_prompts;
+    QMdiArea *m_mdi;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "documents/doc_table.h"
+
+#include <cstdint>
+
+// The program's shared state: one object, owned by the frame and living as long as it.
+struct ModuleState
+{
+    DocTable Docs;
+    // The "Include Optional End Tags" option: non-zero is on.
+    std::int16_t IncludeEndTags = 0;
+};

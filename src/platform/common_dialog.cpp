@@ -1,0 +1,151 @@
+#include "common_dialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QTextBrowser>
+#include <QUrl>
+
+QtDialogBackend::QtDialogBackend(QWidget *parent)
+    : m_parent(parent)
+{}
+
+std::optional<DialogBackend::FileAnswer> QtDialogBackend::chooseFile(const FileRequest &request)
+{
+    QFileDialog dialog(m_parent);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (request.save)
+        dialog.setFileMode(QFileDialog::AnyFile);
+    else
+        dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
+                                               : QFileDialog::ExistingFile);
+    // The program asks its own question about replacing a file.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters(request.nameFilters);
+    if (request.filterIndex >= 0 && request.filterIndex < request.nameFilters.size())
+        dialog.selectNameFilter(request.nameFilters[request.filterIndex]);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return FileAnswer{dialog.selectedFiles(),
+                      int(request.nameFilters.indexOf(dialog.selectedNameFilter()))};
+}
+
+std::optional<DialogBackend::FontChoice> QtDialogBackend::chooseFont(const FontChoice &initial)
+{
+    QFont font(initial.name);
+    if (initial.size > 0)
+        font.setPointSizeF(initial.size);
+    font.setBold(initial.bold);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, m_parent);
+    if (!ok)
+        return std::nullopt;
+    return FontChoice{chosen.family(), chosen.pointSizeF(), chosen.bold()};
+}
+
+bool QtDialogBackend::showHelp(const QString &helpFile, int command)
+{
+    Q_UNUSED(command); // the viewer always opens at the contents
+    if (!QFileInfo(helpFile).isFile())
+        return false;
+    auto *viewer = new QTextBrowser;
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->setWindowTitle(QStringLiteral("Quillix Help"));
+    viewer->setOpenExternalLinks(true);
+    viewer->setSource(QUrl::fromLocalFile(helpFile));
+    viewer->resize(640, 480);
+    viewer->show();
+    return true;
+}
+
+CommonDialog::CommonDialog(std::unique_ptr<DialogBackend> backend)
+    : m_backend(std::move(backend))
+{}
+
+CommonDialog::~CommonDialog() = default;
+
+void CommonDialog::setBackend(std::unique_ptr<DialogBackend> backend)
+{
+    m_backend = std::move(backend);
+}
+
+QStringList CommonDialog::qtNameFilters(const QString &filter)
+{
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        // The description may already name its patterns: keep only the words.
+        const qsizetype paren = description.indexOf(QLatin1Char('('));
+        if (paren >= 0)
+            description = description.left(paren).trimmed();
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << QStringLiteral("%1 (%2)").arg(description, patterns);
+    }
+    return out;
+}
+
+int CommonDialog::showFile(bool save)
+{
+    DialogBackend::FileRequest request;
+    request.save = save;
+    request.nameFilters = qtNameFilters(Filter);
+    request.filterIndex = FilterIndex - 1;
+    request.mustExist = Flags & cdlOFNFileMustExist;
+    request.multiSelect = !save && (Flags & cdlOFNAllowMultiselect);
+    const QString initial = FileName.section(QChar(0), 0, 0);
+    const qsizetype slash = initial.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        request.directory = initial.left(slash + 1);
+        request.fileName = initial.mid(slash + 1);
+    } else {
+        request.fileName = initial;
+    }
+    const auto answer = m_backend->chooseFile(request);
+    if (!answer || answer->paths.isEmpty())
+        return cdlCancel;
+    if (answer->filterIndex >= 0)
+        FilterIndex = answer->filterIndex + 1;
+    if (answer->paths.size() == 1) {
+        FileName = answer->paths.first();
+        return 0;
+    }
+    // Several files: the directory, then each name, separated by NULs.
+    QStringList parts{QFileInfo(answer->paths.first()).absolutePath()};
+    for (const QString &path : answer->paths)
+        parts << QFileInfo(path).fileName();
+    FileName = parts.join(QChar(0));
+    return 0;
+}
+
+int CommonDialog::ShowOpen()
+{
+    return showFile(false);
+}
+
+int CommonDialog::ShowSave()
+{
+    return showFile(true);
+}
+
+int CommonDialog::ShowFont()
+{
+    const auto chosen = m_backend->chooseFont({FontName, FontSize, FontBold});
+    if (!chosen)
+        return cdlCancel;
+    FontName = chosen->name;
+    FontSize = chosen->size;
+    FontBold = chosen->bold;
+    return 0;
+}
+
+int CommonDialog::ShowHelp()
+{
+    return m_backend->showHelp(HelpFile, HelpCommand) ? 0 : cdlHelpFailed;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPainter>
+
+#include <functional>
+
+// 16 x 16 toolbar pictures drawn in code, so they show on any machine, with or without
+// an icon theme.
+namespace Pictures {
+
+QIcon drawn(const std::function<void(QPainter &)> &paint);
+
+struct Lettering
+{
+    QColor ink = Qt::black;
+    bool bold = true;
+    bool italic = false;
+    bool underline = false;
+    int pixelSize = 11;
+    QString family = QStringLiteral("DejaVu Sans");
+};
+// Text centred in the picture.
+QIcon lettered(const QString &text, const Lettering &style);
+void letter(QPainter &p, const QRectF &area, const QString &text, const Lettering &style);
+
+// Shapes several pictures share.
+void page(QPainter &p, const QRectF &area, const QColor &paper = Qt::white);
+void grid(QPainter &p, int rows, int columns, const QColor &highlight, int highlightRow, int highlightColumn);
+void lines(QPainter &p, int count, double left, double top, double right, double gap);
+
+} // namespace Pictures

@@ -1,0 +1,510 @@
+#include "text_editor.h"
+
+#include "key_codes.h"
+#include "text_search.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// Scintilla's loader interface: fills a new document off-screen, without undo and
+// without notifications, so a failed read leaves the shown text alone.
+class ILoader
+{
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char *data, ptrdiff_t length) = 0;
+    virtual void *ConvertToDocument() = 0;
+
+protected:
+    ~ILoader() = default;
+};
+
+constexpr qsizetype kReadBlock = 4 << 20;
+
+// What bytes 0x80 to 0x9F stand for in a Windows-1252 document. The control draws
+// single-byte text as Latin-1, which has no glyphs there, so they are shown as marks.
+const char *const kHighMarks[32] = {"EUR", "x81", ",",  "f",   ",,",  "...", "+",   "++",
+                                    "^",   "%o",  "S",  "<",   "OE",  "x8D", "Z",   "x8F",
+                                    "x90", "'",   "'",  "\"",  "\"",  "*",   "-",   "--",
+                                    "~",   "TM",  "s",  ">",   "oe",  "x9D", "z",   "Y"};
+
+bool isWordCodePoint(char32_t cp)
+{
+    return cp == '_' || QChar::isLetterOrNumber(cp);
+}
+
+} // namespace
+
+TextEditor::TextEditor(QWidget *parent)
+    : QsciScintilla(parent)
+{
+    installDocument(reinterpret_cast<void *>(
+            send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE)));
+    // Only the notifications that mark a change: the others make every edit cost time
+    // in proportion to the document.
+    send(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+    send(SCI_USEPOPUP, 0);
+    for (int margin = 0; margin < 5; ++margin)
+        setMarginWidth(margin, 0);
+    send(SCI_SETMARGINLEFT, 0, 2);
+    send(SCI_SETSCROLLWIDTHTRACKING, 1);
+    send(SCI_SETSCROLLWIDTH, 1);
+    installKeyMap();
+    m_fontName = QStringLiteral("Arial");
+    m_fontSize = 9;
+    applyFont();
+
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int type) {
+        if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
+            m_changePending = true;
+    });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this] { flushNotifications(); });
+}
+
+void TextEditor::installDocument(void *document)
+{
+    send(SCI_SETDOCPOINTER, 0, reinterpret_cast<long>(document));
+    send(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<long>(document)); // the view holds it now
+    applyDocumentSettings();
+}
+
+void TextEditor::applyDocumentSettings()
+{
+    send(SCI_SETEOLMODE, SC_EOL_CRLF);
+    send(SCI_SETUSETABS, 1);
+    send(SCI_SETTABWIDTH, 8);
+    const bool utf8 = m_encoding == TextEncoding::Utf8;
+    send(SCI_SETCODEPAGE, utf8 ? SC_CP_UTF8 : 0);
+    for (int b = 0x80; b < 0xA0; ++b) {
+        const char key[2] = {char(b), 0};
+        if (utf8)
+            send(SCI_CLEARREPRESENTATION, reinterpret_cast<unsigned long>(key));
+        else
+            SendScintilla(SCI_SETREPRESENTATION, key, kHighMarks[b - 0x80]);
+    }
+}
+
+void TextEditor::installKeyMap()
+{
+    // Only the keys of a plain-text edit control; everything else is the document
+    // window's to handle.
+    struct Binding
+    {
+        int key;
+        int modifiers;
+        int command;
+    };
+    const int S = SCMOD_SHIFT, C = SCMOD_CTRL;
+    const Binding bindings[] = {
+        {SCK_DOWN, 0, SCI_LINEDOWN},          {SCK_DOWN, S, SCI_LINEDOWNEXTEND},
+        {SCK_DOWN, C, SCI_LINESCROLLDOWN},    {SCK_UP, 0, SCI_LINEUP},
+        {SCK_UP, S, SCI_LINEUPEXTEND},        {SCK_UP, C, SCI_LINESCROLLUP},
+        {SCK_LEFT, 0, SCI_CHARLEFT},          {SCK_LEFT, S, SCI_CHARLEFTEXTEND},
+        {SCK_LEFT, C, SCI_WORDLEFT},          {SCK_LEFT, S | C, SCI_WORDLEFTEXTEND},
+        {SCK_RIGHT, 0, SCI_CHARRIGHT},        {SCK_RIGHT, S, SCI_CHARRIGHTEXTEND},
+        {SCK_RIGHT, C, SCI_WORDRIGHT},        {SCK_RIGHT, S | C, SCI_WORDRIGHTEXTEND},
+        {SCK_HOME, 0, SCI_HOME},              {SCK_HOME, S, SCI_HOMEEXTEND},
+        {SCK_HOME, C, SCI_DOCUMENTSTART},     {SCK_HOME, S | C, SCI_DOCUMENTSTARTEXTEND},
+        {SCK_END, 0, SCI_LINEEND},            {SCK_END, S, SCI_LINEENDEXTEND},
+        {SCK_END, C, SCI_DOCUMENTEND},        {SCK_END, S | C, SCI_DOCUMENTENDEXTEND},
+        {SCK_PRIOR, 0, SCI_PAGEUP},           {SCK_PRIOR, S, SCI_PAGEUPEXTEND},
+        {SCK_NEXT, 0, SCI_PAGEDOWN},          {SCK_NEXT, S, SCI_PAGEDOWNEXTEND},
+        {SCK_DELETE, 0, SCI_CLEAR},           {SCK_DELETE, C, SCI_DELWORDRIGHT},
+        {SCK_BACK, 0, SCI_DELETEBACK},        {SCK_BACK, S, SCI_DELETEBACK},
+        {SCK_BACK, C, SCI_DELWORDLEFT},       {SCK_INSERT, 0, SCI_EDITTOGGLEOVERTYPE},
+        {SCK_RETURN, 0, SCI_NEWLINE},         {SCK_RETURN, S, SCI_NEWLINE},
+        {SCK_TAB, 0, SCI_TAB},                {SCK_ESCAPE, 0, SCI_CANCEL},
+    };
+    send(SCI_CLEARALLCMDKEYS);
+    for (const Binding &b : bindings)
+        send(SCI_ASSIGNCMDKEY, b.key | (b.modifiers << 16), b.command);
+}
+
+// ---- text -------------------------------------------------------------------------
+
+qsizetype TextEditor::Length() const
+{
+    return send(SCI_GETLENGTH);
+}
+
+QByteArray TextEditor::TextRange(qsizetype from, qsizetype to) const
+{
+    from = clampPosition(from);
+    to = clampPosition(to);
+    if (to <= from)
+        return {};
+    QByteArray out(to - from + 1, Qt::Uninitialized); // room for the terminating NUL
+    SendScintilla(SCI_GETTEXTRANGE, long(from), long(to), out.data());
+    out.chop(1);
+    return out;
+}
+
+QByteArray TextEditor::Text() const
+{
+    return TextRange(0, Length());
+}
+
+void TextEditor::SetText(QByteArrayView text)
+{
+    send(SCI_SETTARGETRANGE, 0, Length());
+    send(SCI_REPLACETARGET, text.size(), reinterpret_cast<long>(text.data() ? text.data() : ""));
+    select(0, 0);
+    flushNotifications();
+}
+
+uchar TextEditor::CharAt(qsizetype pos) const
+{
+    if (pos < 0 || pos >= Length())
+        return 0;
+    return uchar(send(SCI_GETCHARAT, pos));
+}
+
+// ---- selection --------------------------------------------------------------------
+
+qsizetype TextEditor::SelStart() const
+{
+    return send(SCI_GETSELECTIONSTART);
+}
+
+qsizetype TextEditor::selectionEnd() const
+{
+    return send(SCI_GETSELECTIONEND);
+}
+
+qsizetype TextEditor::SelLength() const
+{
+    return selectionEnd() - SelStart();
+}
+
+QByteArray TextEditor::SelText() const
+{
+    return TextRange(SelStart(), selectionEnd());
+}
+
+qsizetype TextEditor::clampPosition(qsizetype pos) const
+{
+    return std::clamp<qsizetype>(pos, 0, Length());
+}
+
+qsizetype TextEditor::snapOutOfLineBreak(qsizetype pos) const
+{
+    if (pos > 0 && CharAt(pos) == '\n' && CharAt(pos - 1) == '\r')
+        return pos - 1;
+    return pos;
+}
+
+void TextEditor::select(qsizetype anchor, qsizetype caret)
+{
+    send(SCI_SETSELECTION, caret, anchor);
+    if (!m_deferScrolling)
+        send(SCI_SCROLLCARET);
+}
+
+void TextEditor::SetSelStart(qsizetype pos)
+{
+    pos = snapOutOfLineBreak(clampPosition(pos));
+    select(pos, pos);
+    flushNotifications();
+}
+
+void TextEditor::SetSelLength(qsizetype length)
+{
+    const qsizetype start = SelStart();
+    select(start, clampPosition(start + std::max<qsizetype>(length, 0)));
+    flushNotifications();
+}
+
+void TextEditor::SetSelText(QByteArrayView text)
+{
+    const qsizetype start = SelStart();
+    send(SCI_SETTARGETRANGE, start, selectionEnd());
+    send(SCI_REPLACETARGET, text.size(), reinterpret_cast<long>(text.data() ? text.data() : ""));
+    select(start + text.size(), start + text.size());
+    flushNotifications();
+}
+
+// ---- find -------------------------------------------------------------------------
+
+qsizetype TextEditor::Find(QByteArrayView text, qsizetype start, qsizetype end, int options)
+{
+    const qsizetype length = Length();
+    if (end < 0 || end > length)
+        end = length;
+    start = std::max<qsizetype>(start, 0);
+    if (text.isEmpty() || start > end)
+        return -1;
+    const TextMatcher matcher(text, m_encoding, options & FindMatchCase);
+    // A pointer into the control's buffer; it moves the buffer's gap at most once.
+    const auto *range = reinterpret_cast<const char *>(send(SCI_GETRANGEPOINTER, start, end - start));
+    for (qsizetype from = 0;;) {
+        qsizetype matchLength = 0;
+        const qsizetype hit = matcher.findIn(range, end - start, from, &matchLength);
+        if (hit < 0)
+            return -1;
+        const qsizetype pos = start + hit;
+        if (!(options & FindWholeWord)
+            || (!splitsWord(pos) && !splitsWord(pos + matchLength))) {
+            const qsizetype anchor = snapOutOfLineBreak(pos);
+            select(anchor, pos + matchLength);
+            flushNotifications();
+            return pos;
+        }
+        from = hit + 1;
+    }
+}
+
+bool TextEditor::isWordCharAt(qsizetype pos) const
+{
+    if (pos < 0 || pos >= Length())
+        return false;
+    if (m_encoding == TextEncoding::Windows1252)
+        return isWordCodePoint(Encoding::windows1252ToUnicode(CharAt(pos)));
+    uchar bytes[4];
+    const qsizetype n = std::min<qsizetype>(4, Length() - pos);
+    for (qsizetype i = 0; i < n; ++i)
+        bytes[i] = CharAt(pos + i);
+    int len = 1;
+    return isWordCodePoint(Utf8::decode(bytes, n, &len));
+}
+
+bool TextEditor::isWordCharBefore(qsizetype pos) const
+{
+    if (pos <= 0)
+        return false;
+    qsizetype start = pos - 1;
+    if (m_encoding == TextEncoding::Utf8) {
+        while (start > 0 && pos - start < 4 && (CharAt(start) & 0xC0) == 0x80)
+            --start;
+    }
+    return isWordCharAt(start);
+}
+
+bool TextEditor::splitsWord(qsizetype pos) const
+{
+    return isWordCharBefore(pos) && isWordCharAt(pos);
+}
+
+int TextEditor::GetLineFromChar(qsizetype pos) const
+{
+    return int(send(SCI_LINEFROMPOSITION, clampPosition(pos)));
+}
+
+// ---- files and encoding -----------------------------------------------------------
+
+bool TextEditor::LoadFile(const QString &path, int type, QString *error)
+{
+    Q_UNUSED(type); // plain text is the only type
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const qint64 size = file.size();
+    int options = SC_DOCUMENTOPTION_STYLES_NONE;
+    if (size > INT_MAX / 2)
+        options |= SC_DOCUMENTOPTION_TEXT_LARGE;
+    auto *loader = reinterpret_cast<ILoader *>(send(SCI_CREATELOADER, size, options));
+    if (!loader)
+        return fail(tr("Not enough memory"));
+    Encoding::Utf8Validator validator;
+    QByteArray block(kReadBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0) {
+            loader->Release();
+            return fail(file.errorString());
+        }
+        if (n == 0)
+            break;
+        validator.feed(QByteArrayView(block.constData(), n));
+        if (loader->AddData(block.constData(), n) != SC_STATUS_OK) {
+            loader->Release();
+            return fail(tr("Not enough memory"));
+        }
+    }
+    m_encoding = validator.finish() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+    installDocument(loader->ConvertToDocument());
+    m_changePending = true;
+    select(0, 0);
+    flushNotifications();
+    return true;
+}
+
+void TextEditor::SetEncoding(TextEncoding encoding)
+{
+    m_encoding = encoding;
+    applyDocumentSettings();
+}
+
+QByteArray TextEditor::encode(QStringView text, bool *ok) const
+{
+    return Encoding::encode(text, m_encoding, ok);
+}
+
+QString TextEditor::decode(QByteArrayView bytes) const
+{
+    return Encoding::decode(bytes, m_encoding);
+}
+
+// ---- font, undo, focus, place -----------------------------------------------------
+
+void TextEditor::applyFont()
+{
+    const QByteArray name = m_fontName.toUtf8();
+    SendScintilla(SCI_STYLESETFONT, uintptr_t(STYLE_DEFAULT), name.constData());
+    send(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT, std::lround(m_fontSize * 100));
+    send(SCI_STYLESETBOLD, STYLE_DEFAULT, m_fontBold);
+    send(SCI_STYLECLEARALL);
+}
+
+void TextEditor::SetFontName(const QString &name)
+{
+    m_fontName = name;
+    applyFont();
+}
+
+void TextEditor::SetFontSize(double points)
+{
+    if (points > 0) {
+        m_fontSize = points;
+        applyFont();
+    }
+}
+
+void TextEditor::SetFontBold(bool bold)
+{
+    m_fontBold = bold;
+    applyFont();
+}
+
+void TextEditor::Undo()
+{
+    send(SCI_UNDO);
+    flushNotifications();
+}
+
+bool TextEditor::CanUndo() const
+{
+    return send(SCI_CANUNDO) != 0;
+}
+
+void TextEditor::EmptyUndoBuffer()
+{
+    send(SCI_EMPTYUNDOBUFFER);
+}
+
+void TextEditor::SetFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TextEditor::Move(int left, int top, int width, int height)
+{
+    setGeometry(left, top, width, height);
+}
+
+void TextEditor::SetScrollWidthHint(int pixels)
+{
+    send(SCI_SETSCROLLWIDTH, std::max(pixels, 1));
+}
+
+void TextEditor::SetDeferScrolling(bool defer)
+{
+    if (m_deferScrolling && !defer)
+        send(SCI_SCROLLCARET);
+    m_deferScrolling = defer;
+}
+
+// ---- events -----------------------------------------------------------------------
+
+void TextEditor::flushNotifications()
+{
+    if (m_changePending) {
+        m_changePending = false;
+        emit Change();
+    }
+    const qsizetype anchor = send(SCI_GETANCHOR);
+    const qsizetype caret = send(SCI_GETCURRENTPOS);
+    if (anchor != m_lastAnchor || caret != m_lastCaret) {
+        m_lastAnchor = anchor;
+        m_lastCaret = caret;
+        emit SelChange();
+    }
+}
+
+bool TextEditor::event(QEvent *e)
+{
+    const bool handled = QsciScintilla::event(e);
+    flushNotifications();
+    return handled;
+}
+
+bool TextEditor::viewportEvent(QEvent *e)
+{
+    const bool handled = QsciScintilla::viewportEvent(e);
+    flushNotifications();
+    return handled;
+}
+
+void TextEditor::keyPressEvent(QKeyEvent *e)
+{
+    int keyCode = KeyCodes::virtualKey(e);
+    if (keyCode != 0) {
+        emit KeyDown(keyCode, KeyCodes::shiftMask(e->modifiers()));
+        if (keyCode == 0) {
+            e->accept();
+            return;
+        }
+    }
+    // A key pressed with Ctrl or Alt never types its character (Ctrl+Alt is AltGr on
+    // some keyboards and types as usual).
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool alt = mods & Qt::AltModifier;
+    if ((ctrl || alt) && !(ctrl && alt) && !e->text().isEmpty()) {
+        QKeyEvent silent(e->type(),
+                         e->key(),
+                         mods,
+                         e->nativeScanCode(),
+                         e->nativeVirtualKey(),
+                         e->nativeModifiers(),
+                         QString(),
+                         e->isAutoRepeat(),
+                         e->count());
+        QsciScintilla::keyPressEvent(&silent);
+        e->setAccepted(silent.isAccepted());
+        return;
+    }
+    QsciScintilla::keyPressEvent(e);
+}
+
+void TextEditor::contextMenuEvent(QContextMenuEvent *e)
+{
+    // The control's own menu would paste with converted line ends; the document
+    // window offers the editing commands instead.
+    e->ignore();
+}
+
+QByteArray TextEditor::fromMimeData(const QMimeData *source, bool &rectangular) const
+{
+    rectangular = false;
+    return encode(source->text());
+}
+
+QMimeData *TextEditor::toMimeData(const QByteArray &text, bool rectangular) const
+{
+    Q_UNUSED(rectangular);
+    auto *data = new QMimeData;
+    data->setText(decode(text));
+    return data;
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "encoding.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <Qsci/qsciscintilla.h>
+
+// The text editor control of a document window: a plain-text editor over the document's
+// bytes. Positions are 0-based byte offsets; a CR LF counts two and is one caret step,
+// a lone CR or LF stays one character. Text goes in and out as bytes in the document's
+// encoding (encode() and decode() convert at the Qt boundary).
+//
+// Selection rule: a selection never starts between the CR and the LF of a pair. Setting
+// SelStart there puts the caret before the CR; Find selects a match that begins with such
+// an LF from the CR.
+class TextEditor : public QsciScintilla
+{
+    Q_OBJECT
+
+public:
+    enum FindOption { FindWholeWord = 2, FindMatchCase = 4 };
+    enum LoadType { LoadPlainText = 1 };
+
+    explicit TextEditor(QWidget *parent = nullptr);
+
+    // The whole text, read or replaced (replacing is one undoable edit).
+    QByteArray Text() const;
+    void SetText(QByteArrayView text);
+    qsizetype Length() const;
+    QByteArray TextRange(qsizetype from, qsizetype to) const;
+    // The byte at pos, 0 beyond the end.
+    uchar CharAt(qsizetype pos) const;
+
+    // Caret or selection start; setting it empties the selection.
+    qsizetype SelStart() const;
+    void SetSelStart(qsizetype pos);
+    // Setting it selects that many characters from SelStart.
+    qsizetype SelLength() const;
+    void SetSelLength(qsizetype length);
+    // Setting it replaces the selection (or inserts at the caret); the caret ends after
+    // the new text with nothing selected.
+    QByteArray SelText() const;
+    void SetSelText(QByteArrayView text);
+
+    // Position of the first match from start that ends at or before end (-1: the end
+    // of the text), or -1. A match becomes the selection; a failure leaves it. Letter
+    // case is ignored unless options holds FindMatchCase; FindWholeWord asks for matches
+    // that do not cut a word.
+    qsizetype Find(QByteArrayView text, qsizetype start, qsizetype end = -1, int options = 0);
+
+    int GetLineFromChar(qsizetype pos) const;
+
+    // Replaces the text by the file's bytes, choosing UTF-8 when they are valid UTF-8 and
+    // Windows-1252 otherwise. On failure the text is unchanged and *error says why.
+    bool LoadFile(const QString &path, int type = LoadPlainText, QString *error = nullptr);
+
+    TextEncoding Encoding() const { return m_encoding; }
+    void SetEncoding(TextEncoding encoding);
+    QByteArray encode(QStringView text, bool *ok = nullptr) const;
+    QString decode(QByteArrayView bytes) const;
+
+    QString FontName() const { return m_fontName; }
+    void SetFontName(const QString &name);
+    double FontSize() const { return m_fontSize; }
+    void SetFontSize(double points);
+    bool FontBold() const { return m_fontBold; }
+    void SetFontBold(bool bold);
+
+    void Undo();
+    bool CanUndo() const;
+    void EmptyUndoBuffer();
+
+    void SetFocus();
+    void Move(int left, int top, int width, int height);
+
+    // The width, in pixels, that horizontal scrolling starts from; it grows to fit the
+    // longest line shown.
+    void SetScrollWidthHint(int pixels);
+
+    // While deferred, selection changes do not scroll the caret into view; switching it
+    // off scrolls once. Long commands use it so each step stays cheap.
+    void SetDeferScrolling(bool defer);
+
+signals:
+    // After the text changed.
+    void Change();
+    // After the caret or the selection moved.
+    void SelChange();
+    // Before the control acts on a key: keyCode is the virtual-key code, shift the
+    // Shift=1/Ctrl=2/Alt=4 mask. A handler that sets keyCode to 0 cancels the key.
+    void KeyDown(int &keyCode, int shift);
+
+protected:
+    bool event(QEvent *e) override;
+    bool viewportEvent(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
+    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
+
+private:
+    long send(unsigned int msg, unsigned long wParam = 0, long lParam = 0) const
+    {
+        return SendScintilla(msg, wParam, lParam);
+    }
+    void installDocument(void *document);
+    void applyDocumentSettings();
+    void applyFont();
+    void installKeyMap();
+    qsizetype selectionEnd() const;
+    qsizetype clampPosition(qsizetype pos) const;
+    qsizetype snapOutOfLineBreak(qsizetype pos) const;
+    void select(qsizetype anchor, qsizetype caret);
+    void caretMoved();
+    // Whether pos lies inside a word (word characters on both sides).
+    bool splitsWord(qsizetype pos) const;
+    bool isWordCharBefore(qsizetype pos) const;
+    bool isWordCharAt(qsizetype pos) const;
+    // Raises Change and SelChange for what happened since the last call.
+    void flushNotifications();
+
+    TextEncoding m_encoding = TextEncoding::Utf8;
+    QString m_fontName;
+    double m_fontSize = 0;
+    bool m_fontBold = false;
+    bool m_deferScrolling = false;
+    bool m_changePending = false;
+    qsizetype m_lastAnchor = 0;
+    qsizetype m_lastCaret = 0;
+};
