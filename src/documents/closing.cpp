@@ -22,6 +22,7 @@ void Unload(frmChild &window)
     Docs.Remove(Docs.IndexOf(&window));
     if (n == 1)
         ShowDocButtons(window.Frame(), 0);
+    window.Frame().UpdateMenuBar();
 }
 
 bool CloseAllDocuments(frmParent &frame)

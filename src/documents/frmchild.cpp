@@ -64,6 +64,7 @@ void frmChild::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    event->accept();
-    Module1::Unload(*this);
+    QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted())
+        Module1::Unload(*this);
 }

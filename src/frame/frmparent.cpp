@@ -45,22 +45,26 @@ frmParent::frmParent(QWidget *parent)
     onClick(menus->mnuFileNewHtml, this, [this] { Module1::NewHtmlDocument(*this); });
     onClick(menus->mnuFileExit, this, [this] { close(); });
 
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, &frmParent::updateMenuBar);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &frmParent::UpdateMenuBar);
     Module1::ShowDocButtons(*this, 0);
-    updateMenuBar();
+    UpdateMenuBar();
 }
 
 frmParent::~frmParent()
 {
-    // Document windows go first, while the frame they report to is whole.
-    const auto windows = m_mdi->subWindowList();
-    for (QMdiSubWindow *window : windows)
-        delete window;
+    // The document area and its windows (closed ones waiting for deletion among them) go
+    // with the frame and must not report back to it on the way.
+    disconnect(m_mdi, nullptr, this, nullptr);
+    const auto windows = findChildren<frmChild *>();
+    for (frmChild *window : windows)
+        disconnect(window, nullptr, this, nullptr);
 }
 
 frmChild *frmParent::ActiveDocument() const
 {
-    return qobject_cast<frmChild *>(m_mdi->currentSubWindow());
+    // A window that is closing has left the table and no longer counts.
+    auto *window = qobject_cast<frmChild *>(m_mdi->currentSubWindow());
+    return m_module.Docs.IndexOf(window) ? window : nullptr;
 }
 
 void frmParent::AddDocumentWindow(frmChild *window)
@@ -70,16 +74,17 @@ void frmParent::AddDocumentWindow(frmChild *window)
     m_mdi->setActiveSubWindow(window);
     // Terminate: when a window is gone, the focus returns to the active document.
     connect(window, &QObject::destroyed, this, [this] {
+        UpdateMenuBar();
         if (frmChild *active = ActiveDocument())
             active->Text1->SetFocus();
     });
-    updateMenuBar();
+    UpdateMenuBar();
 }
 
-void frmParent::updateMenuBar()
+void frmParent::UpdateMenuBar()
 {
     frmChild *active = ActiveDocument();
-    if (!active && !m_mdi->subWindowList().isEmpty())
+    if (!active && m_module.Docs.Count() > 0)
         return; // the frame lost the focus; the last document's menus stay
     const QList<QAction *> items = active ? active->menus->BarItems() : menus->BarItems();
     if (menuBar()->actions() == items)

@@ -34,6 +34,8 @@ public:
     frmChild *ActiveDocument() const;
     // Shows a new document window maximized and makes it the active one.
     void AddDocumentWindow(frmChild *window);
+    // While a document window is active its menus replace the frame's.
+    void UpdateMenuBar();
 
     Toolbar *tlbMain;
     Toolbar *tlbHtml;
@@ -44,9 +46,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // While a document window is active its menus replace the frame's.
-    void updateMenuBar();
-
     ModuleState m_module;
     BusyMode m_busy;
     std::unique_ptr<Prompts> m_prompts;

@@ -11,11 +11,11 @@
 #include <climits>
 #include <cmath>
 
-namespace {
-
 // Scintilla's loader interface: fills a new document off-screen, without undo and
-// without notifications, so a failed read leaves the shown text alone.
-class ILoader
+// without notifications, so a failed read leaves the shown text alone. It must keep
+// external linkage: the documents that implement it live in the QScintilla library, and
+// a type local to this file would let the compiler assume nothing implements it.
+class ScintillaLoader
 {
 public:
     virtual int Release() = 0;
@@ -23,8 +23,10 @@ public:
     virtual void *ConvertToDocument() = 0;
 
 protected:
-    ~ILoader() = default;
+    ~ScintillaLoader() = default;
 };
+
+namespace {
 
 constexpr qsizetype kReadBlock = 4 << 20;
 
@@ -313,7 +315,9 @@ bool TextEditor::LoadFile(const QString &path, int type, QString *error)
     int options = SC_DOCUMENTOPTION_STYLES_NONE;
     if (size > INT_MAX / 2)
         options |= SC_DOCUMENTOPTION_TEXT_LARGE;
-    auto *loader = reinterpret_cast<ILoader *>(send(SCI_CREATELOADER, size, options));
+    // One byte more than the file: a buffer filled exactly grows (and copies) on the last
+    // block.
+    auto *loader = reinterpret_cast<ScintillaLoader *>(send(SCI_CREATELOADER, size + 1, options));
     if (!loader)
         return fail(tr("Not enough memory"));
     Encoding::Utf8Validator validator;

@@ -1,0 +1,368 @@
+#include "platform/encoding.h"
+#include "platform/text_editor.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class tst_TextEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void find_data();
+    void find();
+    void findLeavesSelectionOnFailure();
+    void caretSteps_data();
+    void caretSteps();
+    void selStartBetweenCrAndLf();
+    void selTextReplacesSelection();
+    void allByteValuesRoundTrip();
+    void encodingChoice_data();
+    void encodingChoice();
+    void windows1252Boundary();
+    void loadFailureKeepsText();
+    void keyDownCodes_data();
+    void keyDownCodes();
+    void keyDownCancel();
+    void ctrlAndAltTypeNothing();
+    void changeAndSelChange();
+    void undo();
+    void firstFont();
+
+private:
+    // Loads the bytes through a file, so the encoding is chosen as for a real document.
+    void load(const QByteArray &bytes);
+
+    std::unique_ptr<TextEditor> editor;
+    QTemporaryDir dir;
+    int fileNumber = 0;
+};
+
+void tst_TextEditor::init()
+{
+    editor = std::make_unique<TextEditor>();
+    editor->resize(400, 300);
+    editor->show();
+}
+
+void tst_TextEditor::cleanup()
+{
+    editor.reset();
+}
+
+void tst_TextEditor::load(const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QString::number(++fileNumber));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QString error;
+    QVERIFY2(editor->LoadFile(path, TextEditor::LoadPlainText, &error), qPrintable(error));
+}
+
+void tst_TextEditor::find_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<int>("selLength");
+
+    // Failures leave the selection at 0..0, where each row starts.
+    QTest::newRow("plain") << QByteArray("Hello world") << QByteArray("world") << 0 << -1 << 0 << 6 << 6 << 5;
+    QTest::newRow("case ignored") << QByteArray("Hello World") << QByteArray("wORLD") << 0 << -1 << 0 << 6 << 6 << 5;
+    QTest::newRow("match case misses") << QByteArray("Hello World") << QByteArray("world") << 0 << -1 << 4 << -1 << 0 << 0;
+    QTest::newRow("match case skips") << QByteArray("world World") << QByteArray("World") << 0 << -1 << 4 << 6 << 6 << 5;
+    QTest::newRow("from start") << QByteArray("abc abc") << QByteArray("abc") << 1 << -1 << 0 << 4 << 4 << 3;
+    QTest::newRow("match must end by end") << QByteArray("abc abc") << QByteArray("abc") << 1 << 6 << 0 << -1 << 0 << 0;
+    QTest::newRow("match ending at end") << QByteArray("abc abc") << QByteArray("abc") << 1 << 7 << 0 << 4 << 4 << 3;
+    QTest::newRow("start beyond end") << QByteArray("abcabc") << QByteArray("a") << 3 << 2 << 0 << -1 << 0 << 0;
+    QTest::newRow("start beyond text") << QByteArray("abc") << QByteArray("c") << 10 << -1 << 0 << -1 << 0 << 0;
+    QTest::newRow("empty text") << QByteArray("abc") << QByteArray() << 0 << -1 << 0 << -1 << 0 << 0;
+    QTest::newRow("whole word skips inner") << QByteArray("concat cat") << QByteArray("cat") << 0 << -1 << 2 << 7 << 7 << 3;
+    QTest::newRow("whole word skips prefix") << QByteArray("catalog cat") << QByteArray("cat") << 0 << -1 << 2 << 8 << 8 << 3;
+    QTest::newRow("whole word at edges") << QByteArray("cat") << QByteArray("cat") << 0 << -1 << 2 << 0 << 0 << 3;
+    QTest::newRow("whole word and case") << QByteArray("Cat cat") << QByteArray("cat") << 0 << -1 << 6 << 4 << 4 << 3;
+    QTest::newRow("whole word none") << QByteArray("cats scat") << QByteArray("cat") << 0 << -1 << 2 << -1 << 0 << 0;
+    QTest::newRow("LF of CR LF selected from CR") << QByteArray("a\r\nb") << QByteArray("\nb") << 0 << -1 << 0 << 2 << 1 << 3;
+    QTest::newRow("CR LF pair") << QByteArray("a\r\nb") << QByteArray("\r\n") << 0 << -1 << 0 << 1 << 1 << 2;
+    QTest::newRow("lone LF") << QByteArray("a\nb") << QByteArray("\nb") << 0 << -1 << 0 << 1 << 1 << 2;
+    QTest::newRow("NUL byte") << QByteArray("a\0b\0c", 5) << QByteArray("\0c", 2) << 0 << -1 << 4 << 3 << 3 << 2;
+    QTest::newRow("Windows-1252 letters") << QByteArray("caf\xC9!") << QByteArray("\xE9") << 0 << -1 << 0 << 3 << 3 << 1;
+    QTest::newRow("Windows-1252 match case") << QByteArray("caf\xC9!") << QByteArray("\xE9") << 0 << -1 << 4 << -1 << 0 << 0;
+    QTest::newRow("UTF-8 letters") << QByteArray("x CAF\xC3\x89") << QByteArray("caf\xC3\xA9") << 0 << -1 << 0 << 2 << 2 << 5;
+    QTest::newRow("UTF-8 whole word") << QByteArray("\xC3\xA9t\xC3\xA9 t") << QByteArray("t") << 0 << -1 << 2 << 6 << 6 << 1;
+}
+
+void tst_TextEditor::find()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, needle);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(int, options);
+    QFETCH(int, result);
+    QFETCH(int, selStart);
+    QFETCH(int, selLength);
+
+    load(text);
+    QCOMPARE(editor->Find(needle, start, end, options), result);
+    QCOMPARE(editor->SelStart(), selStart);
+    QCOMPARE(editor->SelLength(), selLength);
+}
+
+void tst_TextEditor::findLeavesSelectionOnFailure()
+{
+    load("one two three");
+    editor->SetSelStart(4);
+    editor->SetSelLength(3);
+    QCOMPARE(editor->Find("four", 0), -1);
+    QCOMPARE(editor->SelStart(), 4);
+    QCOMPARE(editor->SelText(), QByteArray("two"));
+}
+
+void tst_TextEditor::caretSteps_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("right over CR LF") << QByteArray("a\r\nb") << 1 << int(Qt::Key_Right) << 3 << QByteArray("a\r\nb");
+    QTest::newRow("left over CR LF") << QByteArray("a\r\nb") << 3 << int(Qt::Key_Left) << 1 << QByteArray("a\r\nb");
+    QTest::newRow("right over lone CR") << QByteArray("a\rb") << 1 << int(Qt::Key_Right) << 2 << QByteArray("a\rb");
+    QTest::newRow("right over lone LF") << QByteArray("a\nb") << 1 << int(Qt::Key_Right) << 2 << QByteArray("a\nb");
+    QTest::newRow("backspace takes the pair") << QByteArray("a\r\nb") << 3 << int(Qt::Key_Backspace) << 1 << QByteArray("ab");
+    QTest::newRow("delete takes the pair") << QByteArray("a\r\nb") << 1 << int(Qt::Key_Delete) << 1 << QByteArray("ab");
+    QTest::newRow("enter types CR LF") << QByteArray("ab") << 1 << int(Qt::Key_Return) << 3 << QByteArray("a\r\nb");
+}
+
+void tst_TextEditor::caretSteps()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, caret);
+    QFETCH(QByteArray, after);
+
+    load(text);
+    editor->SetSelStart(start);
+    QTest::keyClick(editor.get(), Qt::Key(key));
+    QCOMPARE(editor->SelStart(), caret);
+    QCOMPARE(editor->Text(), after);
+}
+
+void tst_TextEditor::selStartBetweenCrAndLf()
+{
+    load("a\r\nb");
+    editor->SetSelStart(2);
+    QCOMPARE(editor->SelStart(), 1);
+    QCOMPARE(editor->SelLength(), 0);
+    editor->SetSelLength(2);
+    QCOMPARE(editor->SelText(), QByteArray("\r\n"));
+}
+
+void tst_TextEditor::selTextReplacesSelection()
+{
+    load("one two three");
+    editor->SetSelStart(4);
+    editor->SetSelLength(3);
+    editor->SetSelText(QByteArray("2\0\r\n", 4));
+    QCOMPARE(editor->Text(), QByteArray("one 2\0\r\n three", 14));
+    QCOMPARE(editor->SelStart(), 8);
+    QCOMPARE(editor->SelLength(), 0);
+}
+
+void tst_TextEditor::allByteValuesRoundTrip()
+{
+    QByteArray bytes;
+    for (int round = 0; round < 2; ++round) {
+        for (int b = 0; b < 256; ++b)
+            bytes.append(char(b));
+    }
+    bytes.append('\0');
+    load(bytes);
+    QCOMPARE(editor->Encoding(), TextEncoding::Windows1252);
+    QCOMPARE(editor->Length(), bytes.size());
+    QCOMPARE(editor->Text(), bytes);
+    QCOMPARE(editor->TextRange(250, 260), bytes.mid(250, 10));
+
+    editor->SetText(QByteArray());
+    editor->SetSelText(bytes);
+    QCOMPARE(editor->Text(), bytes);
+    editor->SetSelStart(0);
+    editor->SetSelLength(bytes.size());
+    QCOMPARE(editor->SelText(), bytes);
+}
+
+void tst_TextEditor::encodingChoice_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+
+    const QByteArray block((4 << 20) - 1, 'a'); // the reader's block size less one
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("ASCII") << QByteArray("plain text\r\n") << true;
+    QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80") << true;
+    QTest::newRow("UTF-8 across a block") << block + "\xC3\xA9" << true;
+    QTest::newRow("Latin letter") << QByteArray("caf\xE9") << false;
+    QTest::newRow("cut-off sequence") << QByteArray("caf\xC3") << false;
+    QTest::newRow("cut-off across a block") << block + "\xE2\x82" << false;
+    QTest::newRow("overlong") << QByteArray("\xC0\xAF") << false;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+}
+
+void tst_TextEditor::encodingChoice()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+
+    load(bytes);
+    QCOMPARE(editor->Encoding(), utf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252);
+    QCOMPARE(editor->Text(), bytes);
+}
+
+void tst_TextEditor::windows1252Boundary()
+{
+    load("\x80 \x9F \xE9");
+    QCOMPARE(editor->decode(editor->Text()), QStringLiteral("€ Ÿ é"));
+    QCOMPARE(editor->encode(QStringLiteral("€ Ÿ é")), QByteArray("\x80 \x9F \xE9"));
+    bool ok = true;
+    QCOMPARE(editor->encode(QStringLiteral("\u4e2d"), &ok), QByteArray("?"));
+    QVERIFY(!ok);
+}
+
+void tst_TextEditor::loadFailureKeepsText()
+{
+    editor->SetText("kept");
+    QString error;
+    QVERIFY(!editor->LoadFile(dir.filePath("missing"), TextEditor::LoadPlainText, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(editor->Text(), QByteArray("kept"));
+}
+
+void tst_TextEditor::keyDownCodes_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("shift");
+
+    const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
+    const int keypad = Qt::KeypadModifier;
+    QTest::newRow("A") << int(Qt::Key_A) << none << 65 << 0;
+    QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << ctrl << 90 << 2;
+    QTest::newRow("Ctrl+Shift+U") << int(Qt::Key_U) << int(ctrl | Qt::ShiftModifier) << 85 << 3;
+    QTest::newRow("Ctrl+6") << int(Qt::Key_6) << ctrl << 54 << 2;
+    QTest::newRow("Ctrl+keypad 1") << int(Qt::Key_1) << int(ctrl | keypad) << 97 << 2;
+    QTest::newRow("Ctrl+keypad point") << int(Qt::Key_Period) << int(ctrl | keypad) << 110 << 2;
+    QTest::newRow("Ctrl+=") << int(Qt::Key_Equal) << ctrl << 187 << 2;
+    QTest::newRow("Ctrl+`") << int(Qt::Key_QuoteLeft) << ctrl << 192 << 2;
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << 13 << 1;
+    QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << int(Qt::AltModifier) << 13 << 4;
+    QTest::newRow("Insert") << int(Qt::Key_Insert) << none << 45 << 0;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << none << 46 << 0;
+    QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier) << 37 << 4;
+    QTest::newRow("Alt+Right") << int(Qt::Key_Right) << int(Qt::AltModifier) << 39 << 4;
+    QTest::newRow("F2") << int(Qt::Key_F2) << none << 113 << 0;
+    QTest::newRow("Ctrl+F3") << int(Qt::Key_F3) << ctrl << 114 << 2;
+    QTest::newRow("F6") << int(Qt::Key_F6) << none << 117 << 0;
+    QTest::newRow("Ctrl+Space") << int(Qt::Key_Space) << ctrl << 32 << 2;
+}
+
+void tst_TextEditor::keyDownCodes()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, code);
+    QFETCH(int, shift);
+
+    QList<QPair<int, int>> seen;
+    connect(editor.get(), &TextEditor::KeyDown, this, [&seen](int &keyCode, int mask) {
+        if (keyCode < 16 || keyCode > 18) // the modifier keys report themselves too
+            seen.append({keyCode, mask});
+    });
+    QTest::keyClick(editor.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().first, code);
+    QCOMPARE(seen.first().second, shift);
+}
+
+void tst_TextEditor::keyDownCancel()
+{
+    // A handler that sets the code to 0 keeps the key from the control.
+    connect(editor.get(), &TextEditor::KeyDown, this, [](int &keyCode, int) {
+        if (keyCode == 'X' || keyCode == 46)
+            keyCode = 0;
+    });
+    QTest::keyClicks(editor.get(), "axb");
+    QCOMPARE(editor->Text(), QByteArray("ab"));
+    editor->SetSelStart(0);
+    QTest::keyClick(editor.get(), Qt::Key_Delete);
+    QCOMPARE(editor->Text(), QByteArray("ab"));
+}
+
+void tst_TextEditor::ctrlAndAltTypeNothing()
+{
+    QTest::keyClick(editor.get(), Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(editor.get(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(editor.get(), Qt::Key_W, Qt::AltModifier);
+    QTest::keyClick(editor.get(), Qt::Key_D, Qt::ControlModifier); // no line duplicated either
+    QCOMPARE(editor->Text(), QByteArray());
+    QTest::keyClicks(editor.get(), "ok");
+    QCOMPARE(editor->Text(), QByteArray("ok"));
+}
+
+void tst_TextEditor::changeAndSelChange()
+{
+    QSignalSpy changes(editor.get(), &TextEditor::Change);
+    QSignalSpy moves(editor.get(), &TextEditor::SelChange);
+    QTest::keyClicks(editor.get(), "ab");
+    QCOMPARE(changes.count(), 2);
+    QCOMPARE(moves.count(), 2);
+
+    changes.clear();
+    moves.clear();
+    editor->SetSelStart(0);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(moves.count(), 1);
+    editor->SetSelStart(0); // no move, no event
+    QCOMPARE(moves.count(), 1);
+
+    editor->SetSelText("x");
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(moves.count(), 2);
+}
+
+void tst_TextEditor::undo()
+{
+    QTest::keyClicks(editor.get(), "abc");
+    QVERIFY(editor->CanUndo());
+    editor->Undo();
+    QVERIFY(editor->Text().size() < 3);
+    editor->EmptyUndoBuffer();
+    QVERIFY(!editor->CanUndo());
+}
+
+void tst_TextEditor::firstFont()
+{
+    QCOMPARE(editor->FontName(), QStringLiteral("Arial"));
+    QCOMPARE(editor->FontSize(), 9.0);
+    QCOMPARE(editor->FontBold(), false);
+}
+
+QTEST_MAIN(tst_TextEditor)
+#include "tst_texteditor.moc"

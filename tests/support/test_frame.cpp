@@ -1,0 +1,44 @@
+#include "test_frame.h"
+
+#include "documents/frmchild.h"
+#include "documents/new_document.h"
+#include "frame/frmparent.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+TestFrame::TestFrame()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_frame = std::make_unique<frmParent>();
+    auto scriptedPrompts = std::make_unique<ScriptedPrompts>();
+    prompts = scriptedPrompts.get();
+    m_frame->setPrompts(std::move(scriptedPrompts));
+    auto scriptedDialogs = std::make_unique<ScriptedDialogs>();
+    dialogs = scriptedDialogs.get();
+    m_frame->cdlDlg1.setBackend(std::move(scriptedDialogs));
+    m_frame->show();
+    QApplication::setActiveWindow(m_frame.get());
+}
+
+TestFrame::~TestFrame() = default;
+
+frmChild *TestFrame::newDocument()
+{
+    return Module1::NewDocument(*m_frame);
+}
+
+frmChild *TestFrame::document(int i)
+{
+    return m_frame->module().Docs[i].Frm;
+}
+
+QString TestFrame::writeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
