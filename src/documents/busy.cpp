@@ -1,7 +1,7 @@
 #include "busy.h"
 
-#include "frmchild.h"
 #include "frame/frmparent.h"
+#include "frmchild.h"
 #include "platform/busy_mode.h"
 #include "platform/text_editor.h"
 

@@ -32,7 +32,8 @@ ChildMenus::ChildMenus(QWidget *owner)
     mnuEditPaste = add(mnuEdit, QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
     mnuEditDelete = add(mnuEdit, QStringLiteral("&Delete"), QKeySequence(Qt::Key_Delete));
     mnuEditSep2 = addSeparator(mnuEdit);
-    mnuEditSelectAll = add(mnuEdit, QStringLiteral("&Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuEditSelectAll
+            = add(mnuEdit, QStringLiteral("&Select All"), QKeySequence(Qt::CTRL | Qt::Key_A));
     mnuEditSep3 = addSeparator(mnuEdit);
     mnuEditLower = add(mnuEdit, QStringLiteral("&Lower Case    Shift+Ctrl+L"));
     mnuEditProper = add(mnuEdit, QStringLiteral("P&roper Case   Shift+Ctrl+P"));
@@ -61,13 +62,16 @@ ChildMenus::ChildMenus(QWidget *owner)
     mnuSearch = new QMenu(QStringLiteral("&Search"), owner);
     mnuSearchFind = add(mnuSearch, QStringLiteral("&Find..."), QKeySequence(Qt::CTRL | Qt::Key_F));
     mnuSearchFindNext = add(mnuSearch, QStringLiteral("Find &Next"), QKeySequence(Qt::Key_F3));
-    mnuSearchReplace = add(mnuSearch, QStringLiteral("&Replace..."), QKeySequence(Qt::CTRL | Qt::Key_H));
-    mnuSearchDifference = add(mnuSearch, QStringLiteral("&Difference"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    mnuSearchReplace
+            = add(mnuSearch, QStringLiteral("&Replace..."), QKeySequence(Qt::CTRL | Qt::Key_H));
+    mnuSearchDifference
+            = add(mnuSearch, QStringLiteral("&Difference"), QKeySequence(Qt::CTRL | Qt::Key_D));
 
     mnuOptions = new QMenu(QStringLiteral("&Options"), owner);
     mnuOptionsFont = add(mnuOptions, QStringLiteral("&Font..."));
     mnuOptionsSep = addSeparator(mnuOptions);
-    mnuOptionsHtmlToolbar = add(mnuOptions, QStringLiteral("Show &Html Toolbar"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    mnuOptionsHtmlToolbar = add(
+            mnuOptions, QStringLiteral("Show &Html Toolbar"), QKeySequence(Qt::CTRL | Qt::Key_T));
     mnuOptionsMainToolbar = add(mnuOptions, QStringLiteral("Show &Main Toolbar"));
     mnuOptionsSep2 = addSeparator(mnuOptions);
     mnuOptionsInclude = add(mnuOptions, QStringLiteral("&Include Optional End Tags"));

@@ -23,8 +23,8 @@ public:
     QList<QAction *> BarItems() const;
 
     QMenu *mnuFile;
-    QAction *mnuFileNew, *mnuFileNewHtml, *mnuFileOpen, *mnuFileClose, *mnuFileSave,
-            *mnuFileSaveAs, *mnuFileInsert;
+    QAction *mnuFileNew, *mnuFileNewHtml, *mnuFileOpen, *mnuFileClose, *mnuFileSave, *mnuFileSaveAs,
+            *mnuFileInsert;
     std::array<QAction *, 10> mnuFileRecent;
     QAction *mnuFileSep, *mnuFileExit;
 

@@ -1,8 +1,8 @@
 #include "closing.h"
 
+#include "frame/frmparent.h"
 #include "frmchild.h"
 #include "new_document.h"
-#include "frame/frmparent.h"
 
 #include <QList>
 #include <QPointer>

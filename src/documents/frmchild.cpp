@@ -2,8 +2,8 @@
 
 #include "child_menus.h"
 #include "closing.h"
-#include "new_document.h"
 #include "frame/frmparent.h"
+#include "new_document.h"
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"
 
@@ -53,8 +53,8 @@ void frmChild::Text1_Change()
 
 void frmChild::Text1_SelChange()
 {
-    menus->mnuLine->setText(QStringLiteral("|    Line %1")
-                                    .arg(Text1->GetLineFromChar(Text1->SelStart()) + 1));
+    menus->mnuLine->setText(
+            QStringLiteral("|    Line %1").arg(Text1->GetLineFromChar(Text1->SelStart()) + 1));
     menus->mnuChar->setText(QString());
 }
 

@@ -1,8 +1,8 @@
 #include "new_document.h"
 
-#include "frmchild.h"
 #include "editing/recent_files.h"
 #include "frame/frmparent.h"
+#include "frmchild.h"
 #include "platform/text_editor.h"
 #include "platform/toolbar.h"
 

@@ -23,7 +23,9 @@ QIcon newHtmlPicture()
 {
     return drawn([](QPainter &p) {
         Pictures::page(p, QRectF(3.5, 1.5, 9, 13));
-        Pictures::letter(p, QRectF(2, 5, 12, 9), QStringLiteral("<>"),
+        Pictures::letter(p,
+                         QRectF(2, 5, 12, 9),
+                         QStringLiteral("<>"),
                          {QColor(0x1a, 0x5f, 0xb4), true, false, false, 7});
     });
 }
@@ -133,11 +135,17 @@ void Build(Toolbar &toolbar)
     toolbar.AddButton(QStringLiteral("Font"),
                       QStringLiteral("ANSI<->ASCII (DOS) font"),
                       lettered(QStringLiteral("A"),
-                               {QColor(0x8f, 0x1f, 0x8f), true, false, false, 14,
+                               {QColor(0x8f, 0x1f, 0x8f),
+                                true,
+                                false,
+                                false,
+                                14,
                                 QStringLiteral("DejaVu Serif")}));
     toolbar.AddPlaceholder(QStringLiteral("p15"));
-    toolbar.AddButton(QStringLiteral("TileH"), QStringLiteral("Tile Horizontally"), tilePicture(true));
-    toolbar.AddButton(QStringLiteral("TileV"), QStringLiteral("Tile Vertically"), tilePicture(false));
+    toolbar.AddButton(
+            QStringLiteral("TileH"), QStringLiteral("Tile Horizontally"), tilePicture(true));
+    toolbar.AddButton(
+            QStringLiteral("TileV"), QStringLiteral("Tile Vertically"), tilePicture(false));
 }
 
 void ButtonClick(frmParent &frame, const QString &key)

@@ -1,11 +1,11 @@
 #include "frmparent.h"
 
-#include "frame_menus.h"
 #include "documents/child_menus.h"
 #include "documents/closing.h"
 #include "documents/frmchild.h"
 #include "documents/new_document.h"
 #include "editing/main_toolbar.h"
+#include "frame_menus.h"
 #include "html/html_toolbar.h"
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"

@@ -1,7 +1,7 @@
 #include "startup.h"
 
-#include "frmparent.h"
 #include "documents/new_document.h"
+#include "frmparent.h"
 
 namespace Startup {
 

@@ -8,8 +8,8 @@ namespace HtmlToolbar {
 namespace {
 
 using Pictures::drawn;
-using Pictures::Lettering;
 using Pictures::lettered;
+using Pictures::Lettering;
 
 const QColor kTagInk(0x1a, 0x5f, 0xb4);
 const QColor kCellFill(0xff, 0xd8, 0x7a);
@@ -43,7 +43,8 @@ QIcon centerPicture()
         p.setPen(QPen(QColor(0x33, 0x33, 0x33), 1.4));
         const double widths[] = {12, 8, 12, 6};
         for (int i = 0; i < 4; ++i)
-            p.drawLine(QPointF(8 - widths[i] / 2, 3 + i * 3.3), QPointF(8 + widths[i] / 2, 3 + i * 3.3));
+            p.drawLine(QPointF(8 - widths[i] / 2, 3 + i * 3.3),
+                       QPointF(8 + widths[i] / 2, 3 + i * 3.3));
     });
 }
 
@@ -53,7 +54,9 @@ QIcon listPicture(bool numbered)
         Pictures::lines(p, 3, 6, 3.5, 15, 4.5);
         if (numbered) {
             for (int i = 0; i < 3; ++i)
-                Pictures::letter(p, QRectF(0, i * 4.5, 5, 7), QString::number(i + 1),
+                Pictures::letter(p,
+                                 QRectF(0, i * 4.5, 5, 7),
+                                 QString::number(i + 1),
                                  {QColor(0xc0, 0x1c, 0x28), true, false, false, 6});
         } else {
             p.setPen(Qt::NoPen);
@@ -76,7 +79,8 @@ QIcon itemPicture()
 
 QIcon tablePicture(int highlightRow, int highlightColumn, const QColor &fill)
 {
-    return drawn([=](QPainter &p) { Pictures::grid(p, 3, 3, fill, highlightRow, highlightColumn); });
+    return drawn(
+            [=](QPainter &p) { Pictures::grid(p, 3, 3, fill, highlightRow, highlightColumn); });
 }
 
 Lettering tagLetters(int pixelSize = 10)
@@ -88,9 +92,10 @@ Lettering tagLetters(int pixelSize = 10)
 
 void Build(Toolbar &toolbar)
 {
-    toolbar.AddButton(QStringLiteral("Comment"),
-                      QStringLiteral("<!--# --> (remove # for comment)"),
-                      lettered(QStringLiteral("<!"), {QColor(0x3d, 0x8b, 0x3d), true, false, false, 10}));
+    toolbar.AddButton(
+            QStringLiteral("Comment"),
+            QStringLiteral("<!--# --> (remove # for comment)"),
+            lettered(QStringLiteral("<!"), {QColor(0x3d, 0x8b, 0x3d), true, false, false, 10}));
     toolbar.AddButton(QStringLiteral("Ahref"),
                       QStringLiteral("<A href=\"\"> (Ctrl+L)"),
                       lettered(QStringLiteral("a"), {kTagInk, true, false, true, 13}));
@@ -99,39 +104,56 @@ void Build(Toolbar &toolbar)
                       lettered(QStringLiteral("#"), tagLetters(12)));
     toolbar.AddButton(QStringLiteral("IMG"), QStringLiteral("<IMG src=>"), imagePicture());
     toolbar.AddSeparator();
-    toolbar.AddButton(QStringLiteral("H"), QStringLiteral("<H1..6>"), lettered(QStringLiteral("H"), tagLetters(13)));
-    toolbar.AddButton(QStringLiteral("Font"),
-                      QStringLiteral("<FONT color=> or <FONT size=> with Ctrl"),
-                      lettered(QStringLiteral("F"), {QColor(0xd0, 0x40, 0x10), true, true, false, 13}));
-    toolbar.AddButton(QStringLiteral("B"), QStringLiteral("<B> (Ctrl+B)"),
+    toolbar.AddButton(QStringLiteral("H"),
+                      QStringLiteral("<H1..6>"),
+                      lettered(QStringLiteral("H"), tagLetters(13)));
+    toolbar.AddButton(
+            QStringLiteral("Font"),
+            QStringLiteral("<FONT color=> or <FONT size=> with Ctrl"),
+            lettered(QStringLiteral("F"), {QColor(0xd0, 0x40, 0x10), true, true, false, 13}));
+    toolbar.AddButton(QStringLiteral("B"),
+                      QStringLiteral("<B> (Ctrl+B)"),
                       lettered(QStringLiteral("B"), {Qt::black, true, false, false, 13}));
-    toolbar.AddButton(QStringLiteral("I"), QStringLiteral("<I> (Ctrl+I)"),
-                      lettered(QStringLiteral("I"), {Qt::black, false, true, false, 13,
-                                                     QStringLiteral("DejaVu Serif")}));
-    toolbar.AddButton(QStringLiteral("U"), QStringLiteral("<U> (Ctrl+U)"),
+    toolbar.AddButton(
+            QStringLiteral("I"),
+            QStringLiteral("<I> (Ctrl+I)"),
+            lettered(QStringLiteral("I"),
+                     {Qt::black, false, true, false, 13, QStringLiteral("DejaVu Serif")}));
+    toolbar.AddButton(QStringLiteral("U"),
+                      QStringLiteral("<U> (Ctrl+U)"),
                       lettered(QStringLiteral("U"), {Qt::black, false, false, true, 13}));
-    toolbar.AddButton(QStringLiteral("Center"), QStringLiteral("<CENTER> (Ctrl+E)"), centerPicture());
+    toolbar.AddButton(
+            QStringLiteral("Center"), QStringLiteral("<CENTER> (Ctrl+E)"), centerPicture());
     toolbar.AddSeparator();
     toolbar.AddButton(QStringLiteral("HR"), QStringLiteral("<HR>"), rulePicture());
-    toolbar.AddButton(QStringLiteral("P"), QStringLiteral("<P> (Alt+Enter)"),
+    toolbar.AddButton(QStringLiteral("P"),
+                      QStringLiteral("<P> (Alt+Enter)"),
                       lettered(QStringLiteral("¶"), tagLetters(13)));
-    toolbar.AddButton(QStringLiteral("BR"), QStringLiteral("<BR> (Shift+Enter)"),
+    toolbar.AddButton(QStringLiteral("BR"),
+                      QStringLiteral("<BR> (Shift+Enter)"),
                       lettered(QStringLiteral("↵"), tagLetters(14)));
     toolbar.AddSeparator();
     toolbar.AddButton(QStringLiteral("UL"), QStringLiteral("<UL>"), listPicture(false));
-    toolbar.AddButton(QStringLiteral("LI"), QStringLiteral("<LI> (Ctrl+period/del)"), itemPicture());
+    toolbar.AddButton(
+            QStringLiteral("LI"), QStringLiteral("<LI> (Ctrl+period/del)"), itemPicture());
     toolbar.AddButton(QStringLiteral("OL"), QStringLiteral("<OL>"), listPicture(true));
     toolbar.AddSeparator();
-    toolbar.AddButton(QStringLiteral("Table"), QStringLiteral("<TABLE>"),
+    toolbar.AddButton(QStringLiteral("Table"),
+                      QStringLiteral("<TABLE>"),
                       tablePicture(-1, -1, QColor(0xf4, 0xf4, 0xf4)));
-    toolbar.AddButton(QStringLiteral("TH"), QStringLiteral("<TH>"),
+    toolbar.AddButton(QStringLiteral("TH"),
+                      QStringLiteral("<TH>"),
                       tablePicture(0, -1, QColor(0x8a, 0xa8, 0xd8)));
-    toolbar.AddButton(QStringLiteral("TR"), QStringLiteral("<TR><TD>"), tablePicture(1, -1, kCellFill));
+    toolbar.AddButton(
+            QStringLiteral("TR"), QStringLiteral("<TR><TD>"), tablePicture(1, -1, kCellFill));
     toolbar.AddButton(QStringLiteral("TD"), QStringLiteral("<TD>"), tablePicture(1, 1, kCellFill));
     toolbar.AddSeparator();
-    toolbar.AddButton(QStringLiteral("Script"), QStringLiteral("<SCRIPT>"),
-                      lettered(QStringLiteral("{}"), {QColor(0x80, 0x30, 0xa0), true, false, false, 11}));
-    toolbar.AddButton(QStringLiteral("Empty"), QStringLiteral("Other tag: < ... ></ ... >"),
+    toolbar.AddButton(
+            QStringLiteral("Script"),
+            QStringLiteral("<SCRIPT>"),
+            lettered(QStringLiteral("{}"), {QColor(0x80, 0x30, 0xa0), true, false, false, 11}));
+    toolbar.AddButton(QStringLiteral("Empty"),
+                      QStringLiteral("Other tag: < ... ></ ... >"),
                       lettered(QStringLiteral("<>"), tagLetters(10)));
 }
 

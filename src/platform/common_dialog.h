@@ -17,9 +17,9 @@ public:
     {
         bool save = false;
         QString directory;
-        QString fileName;       // proposed name or a pattern such as *.html
+        QString fileName;        // proposed name or a pattern such as *.html
         QStringList nameFilters; // Qt's form: "Description (*.a *.b)"
-        int filterIndex = 0;    // 0-based
+        int filterIndex = 0;     // 0-based
         bool mustExist = false;
         bool multiSelect = false;
     };

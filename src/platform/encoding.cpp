@@ -8,10 +8,10 @@ namespace Encoding {
 
 namespace {
 
-const std::array<char16_t, 32> kHigh1252 = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const std::array<char16_t, 32> kHigh1252
+        = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+           0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+           0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // Length of the prefix of p made of complete valid sequences; *bad is set when an
 // invalid sequence begins at the returned offset (as opposed to one cut off by the end).
@@ -79,9 +79,8 @@ void Utf8Validator::feed(QByteArrayView block)
         const qsizetype take = std::min<qsizetype>(4 - m_tail.size(), block.size());
         QByteArray joined = m_tail + block.first(take).toByteArray();
         bool bad = false;
-        const qsizetype done = validPrefix(reinterpret_cast<const uchar *>(joined.constData()),
-                                           joined.size(),
-                                           &bad);
+        const qsizetype done = validPrefix(
+                reinterpret_cast<const uchar *>(joined.constData()), joined.size(), &bad);
         if (bad) {
             m_valid = false;
             return;
@@ -94,9 +93,8 @@ void Utf8Validator::feed(QByteArrayView block)
         m_tail.clear();
     }
     bool bad = false;
-    const qsizetype done = validPrefix(reinterpret_cast<const uchar *>(block.data()),
-                                       block.size(),
-                                       &bad);
+    const qsizetype done
+            = validPrefix(reinterpret_cast<const uchar *>(block.data()), block.size(), &bad);
     if (bad)
         m_valid = false;
     else

@@ -53,7 +53,12 @@ void page(QPainter &p, const QRectF &area, const QColor &paper)
                QPointF(area.right(), area.top() + fold));
 }
 
-void grid(QPainter &p, int rows, int columns, const QColor &highlight, int highlightRow, int highlightColumn)
+void grid(QPainter &p,
+          int rows,
+          int columns,
+          const QColor &highlight,
+          int highlightRow,
+          int highlightColumn)
 {
     const QRectF outer(1.5, 2.5, 13, 11);
     const double h = outer.height() / rows;
@@ -72,9 +77,11 @@ void grid(QPainter &p, int rows, int columns, const QColor &highlight, int highl
     p.setPen(QPen(QColor(0x33, 0x33, 0x66), 1));
     p.drawRect(outer);
     for (int r = 1; r < rows; ++r)
-        p.drawLine(QPointF(outer.left(), outer.top() + r * h), QPointF(outer.right(), outer.top() + r * h));
+        p.drawLine(QPointF(outer.left(), outer.top() + r * h),
+                   QPointF(outer.right(), outer.top() + r * h));
     for (int c = 1; c < columns; ++c)
-        p.drawLine(QPointF(outer.left() + c * w, outer.top()), QPointF(outer.left() + c * w, outer.bottom()));
+        p.drawLine(QPointF(outer.left() + c * w, outer.top()),
+                   QPointF(outer.left() + c * w, outer.bottom()));
 }
 
 void lines(QPainter &p, int count, double left, double top, double right, double gap)

@@ -28,7 +28,12 @@ void letter(QPainter &p, const QRectF &area, const QString &text, const Letterin
 
 // Shapes several pictures share.
 void page(QPainter &p, const QRectF &area, const QColor &paper = Qt::white);
-void grid(QPainter &p, int rows, int columns, const QColor &highlight, int highlightRow, int highlightColumn);
+void grid(QPainter &p,
+          int rows,
+          int columns,
+          const QColor &highlight,
+          int highlightRow,
+          int highlightColumn);
 void lines(QPainter &p, int count, double left, double top, double right, double gap);
 
 } // namespace Pictures

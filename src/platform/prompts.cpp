@@ -17,12 +17,14 @@ int QtPrompts::MsgBox(const QString &prompt, int style, const QString &title)
         Answer answer;
     };
     static const QList<QList<ButtonRow>> kButtonSets = {
-        {{QMessageBox::Ok, OK}},
-        {{QMessageBox::Ok, OK}, {QMessageBox::Cancel, Cancel}},
-        {{QMessageBox::Abort, Abort}, {QMessageBox::Retry, Retry}, {QMessageBox::Ignore, Ignore}},
-        {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}, {QMessageBox::Cancel, Cancel}},
-        {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}},
-        {{QMessageBox::Retry, Retry}, {QMessageBox::Cancel, Cancel}},
+            {{QMessageBox::Ok, OK}},
+            {{QMessageBox::Ok, OK}, {QMessageBox::Cancel, Cancel}},
+            {{QMessageBox::Abort, Abort},
+             {QMessageBox::Retry, Retry},
+             {QMessageBox::Ignore, Ignore}},
+            {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}, {QMessageBox::Cancel, Cancel}},
+            {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}},
+            {{QMessageBox::Retry, Retry}, {QMessageBox::Cancel, Cancel}},
     };
     const int set = std::clamp(style & 7, 0, int(kButtonSets.size()) - 1);
     const QList<ButtonRow> &rows = kButtonSets[set];
@@ -64,7 +66,9 @@ int QtPrompts::MsgBox(const QString &prompt, int style, const QString &title)
     return rows.size() == 1 ? OK : Cancel;
 }
 
-QString QtPrompts::InputBox(const QString &prompt, const QString &title, const QString &defaultAnswer)
+QString QtPrompts::InputBox(const QString &prompt,
+                            const QString &title,
+                            const QString &defaultAnswer)
 {
     bool ok = false;
     const QString answer = QInputDialog::getText(m_parent,

@@ -32,10 +32,10 @@ constexpr qsizetype kReadBlock = 4 << 20;
 
 // What bytes 0x80 to 0x9F stand for in a Windows-1252 document. The control draws
 // single-byte text as Latin-1, which has no glyphs there, so they are shown as marks.
-const char *const kHighMarks[32] = {"EUR", "x81", ",",  "f",   ",,",  "...", "+",   "++",
-                                    "^",   "%o",  "S",  "<",   "OE",  "x8D", "Z",   "x8F",
-                                    "x90", "'",   "'",  "\"",  "\"",  "*",   "-",   "--",
-                                    "~",   "TM",  "s",  ">",   "oe",  "x9D", "z",   "Y"};
+const char *const kHighMarks[32]
+        = {"EUR", "x81", ",",   "f",  ",,",  "...", "+",  "++",  "^",  "%o", "S",
+           "<",   "OE",  "x8D", "Z",  "x8F", "x90", "'",  "'",   "\"", "\"", "*",
+           "-",   "--",  "~",   "TM", "s",   ">",   "oe", "x9D", "z",  "Y"};
 
 bool isWordCodePoint(char32_t cp)
 {
@@ -47,8 +47,8 @@ bool isWordCodePoint(char32_t cp)
 TextEditor::TextEditor(QWidget *parent)
     : QsciScintilla(parent)
 {
-    installDocument(reinterpret_cast<void *>(
-            send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE)));
+    installDocument(
+            reinterpret_cast<void *>(send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE)));
     // Only the notifications that mark a change: the others make every edit cost time
     // in proportion to the document.
     send(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
@@ -105,24 +105,42 @@ void TextEditor::installKeyMap()
     };
     const int S = SCMOD_SHIFT, C = SCMOD_CTRL;
     const Binding bindings[] = {
-        {SCK_DOWN, 0, SCI_LINEDOWN},          {SCK_DOWN, S, SCI_LINEDOWNEXTEND},
-        {SCK_DOWN, C, SCI_LINESCROLLDOWN},    {SCK_UP, 0, SCI_LINEUP},
-        {SCK_UP, S, SCI_LINEUPEXTEND},        {SCK_UP, C, SCI_LINESCROLLUP},
-        {SCK_LEFT, 0, SCI_CHARLEFT},          {SCK_LEFT, S, SCI_CHARLEFTEXTEND},
-        {SCK_LEFT, C, SCI_WORDLEFT},          {SCK_LEFT, S | C, SCI_WORDLEFTEXTEND},
-        {SCK_RIGHT, 0, SCI_CHARRIGHT},        {SCK_RIGHT, S, SCI_CHARRIGHTEXTEND},
-        {SCK_RIGHT, C, SCI_WORDRIGHT},        {SCK_RIGHT, S | C, SCI_WORDRIGHTEXTEND},
-        {SCK_HOME, 0, SCI_HOME},              {SCK_HOME, S, SCI_HOMEEXTEND},
-        {SCK_HOME, C, SCI_DOCUMENTSTART},     {SCK_HOME, S | C, SCI_DOCUMENTSTARTEXTEND},
-        {SCK_END, 0, SCI_LINEEND},            {SCK_END, S, SCI_LINEENDEXTEND},
-        {SCK_END, C, SCI_DOCUMENTEND},        {SCK_END, S | C, SCI_DOCUMENTENDEXTEND},
-        {SCK_PRIOR, 0, SCI_PAGEUP},           {SCK_PRIOR, S, SCI_PAGEUPEXTEND},
-        {SCK_NEXT, 0, SCI_PAGEDOWN},          {SCK_NEXT, S, SCI_PAGEDOWNEXTEND},
-        {SCK_DELETE, 0, SCI_CLEAR},           {SCK_DELETE, C, SCI_DELWORDRIGHT},
-        {SCK_BACK, 0, SCI_DELETEBACK},        {SCK_BACK, S, SCI_DELETEBACK},
-        {SCK_BACK, C, SCI_DELWORDLEFT},       {SCK_INSERT, 0, SCI_EDITTOGGLEOVERTYPE},
-        {SCK_RETURN, 0, SCI_NEWLINE},         {SCK_RETURN, S, SCI_NEWLINE},
-        {SCK_TAB, 0, SCI_TAB},                {SCK_ESCAPE, 0, SCI_CANCEL},
+            {SCK_DOWN, 0, SCI_LINEDOWN},
+            {SCK_DOWN, S, SCI_LINEDOWNEXTEND},
+            {SCK_DOWN, C, SCI_LINESCROLLDOWN},
+            {SCK_UP, 0, SCI_LINEUP},
+            {SCK_UP, S, SCI_LINEUPEXTEND},
+            {SCK_UP, C, SCI_LINESCROLLUP},
+            {SCK_LEFT, 0, SCI_CHARLEFT},
+            {SCK_LEFT, S, SCI_CHARLEFTEXTEND},
+            {SCK_LEFT, C, SCI_WORDLEFT},
+            {SCK_LEFT, S | C, SCI_WORDLEFTEXTEND},
+            {SCK_RIGHT, 0, SCI_CHARRIGHT},
+            {SCK_RIGHT, S, SCI_CHARRIGHTEXTEND},
+            {SCK_RIGHT, C, SCI_WORDRIGHT},
+            {SCK_RIGHT, S | C, SCI_WORDRIGHTEXTEND},
+            {SCK_HOME, 0, SCI_HOME},
+            {SCK_HOME, S, SCI_HOMEEXTEND},
+            {SCK_HOME, C, SCI_DOCUMENTSTART},
+            {SCK_HOME, S | C, SCI_DOCUMENTSTARTEXTEND},
+            {SCK_END, 0, SCI_LINEEND},
+            {SCK_END, S, SCI_LINEENDEXTEND},
+            {SCK_END, C, SCI_DOCUMENTEND},
+            {SCK_END, S | C, SCI_DOCUMENTENDEXTEND},
+            {SCK_PRIOR, 0, SCI_PAGEUP},
+            {SCK_PRIOR, S, SCI_PAGEUPEXTEND},
+            {SCK_NEXT, 0, SCI_PAGEDOWN},
+            {SCK_NEXT, S, SCI_PAGEDOWNEXTEND},
+            {SCK_DELETE, 0, SCI_CLEAR},
+            {SCK_DELETE, C, SCI_DELWORDRIGHT},
+            {SCK_BACK, 0, SCI_DELETEBACK},
+            {SCK_BACK, S, SCI_DELETEBACK},
+            {SCK_BACK, C, SCI_DELWORDLEFT},
+            {SCK_INSERT, 0, SCI_EDITTOGGLEOVERTYPE},
+            {SCK_RETURN, 0, SCI_NEWLINE},
+            {SCK_RETURN, S, SCI_NEWLINE},
+            {SCK_TAB, 0, SCI_TAB},
+            {SCK_ESCAPE, 0, SCI_CANCEL},
     };
     send(SCI_CLEARALLCMDKEYS);
     for (const Binding &b : bindings)
@@ -244,15 +262,15 @@ qsizetype TextEditor::Find(QByteArrayView text, qsizetype start, qsizetype end, 
         return -1;
     const TextMatcher matcher(text, m_encoding, options & FindMatchCase);
     // A pointer into the control's buffer; it moves the buffer's gap at most once.
-    const auto *range = reinterpret_cast<const char *>(send(SCI_GETRANGEPOINTER, start, end - start));
+    const auto *range
+            = reinterpret_cast<const char *>(send(SCI_GETRANGEPOINTER, start, end - start));
     for (qsizetype from = 0;;) {
         qsizetype matchLength = 0;
         const qsizetype hit = matcher.findIn(range, end - start, from, &matchLength);
         if (hit < 0)
             return -1;
         const qsizetype pos = start + hit;
-        if (!(options & FindWholeWord)
-            || (!splitsWord(pos) && !splitsWord(pos + matchLength))) {
+        if (!(options & FindWholeWord) || (!splitsWord(pos) && !splitsWord(pos + matchLength))) {
             const qsizetype anchor = snapOutOfLineBreak(pos);
             select(anchor, pos + matchLength);
             flushNotifications();

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <Qsci/qsciscintilla.h>
 
 // The text editor control of a document window: a plain-text editor over the document's

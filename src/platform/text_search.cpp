@@ -126,7 +126,8 @@ qsizetype TextMatcher::findIn(const char *hay,
 
 qsizetype TextMatcher::findExact(const char *hay, qsizetype size, qsizetype from) const
 {
-    const void *hit = memmem(hay + from, size_t(size - from), m_needle.constData(), m_needle.size());
+    const void *hit
+            = memmem(hay + from, size_t(size - from), m_needle.constData(), m_needle.size());
     return hit ? static_cast<const char *>(hit) - hay : -1;
 }
 

@@ -183,7 +183,8 @@ void tst_Documents::lineDisplay()
 void tst_Documents::docButtonsFollowTheDocuments()
 {
     Toolbar *tlbMain = t->frame().tlbMain;
-    const QStringList docKeys = {"SaveAs", "Cut", "Copy", "Paste", "Upper", "Lower", "Proper", "Font", "TileH", "TileV"};
+    const QStringList docKeys = {
+            "SaveAs", "Cut", "Copy", "Paste", "Upper", "Lower", "Proper", "Font", "TileH", "TileV"};
     const QStringList alwaysKeys = {"new", "newHtml", "open", "p5", "p9", "p13", "p15"};
     QCOMPARE(tlbMain->Keys().size(), 17);
     for (const QString &key : docKeys)
@@ -218,13 +219,19 @@ void tst_Documents::fileMenus_data()
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QStringList>("shortcuts");
 
-    QTest::newRow("frame") << true
-                           << QStringList({"&New", "New &HTML", "&Open...", "-", "E&xit"})
+    QTest::newRow("frame") << true << QStringList({"&New", "New &HTML", "&Open...", "-", "E&xit"})
                            << QStringList({"Ctrl+N", "", "Ctrl+O", "", ""});
     QTest::newRow("document window")
             << false
-            << QStringList({"&New", "New &HTML", "&Open...", "&Close", "&Save", "Save &As...",
-                            "&Insert...", "-", "E&xit"})
+            << QStringList({"&New",
+                            "New &HTML",
+                            "&Open...",
+                            "&Close",
+                            "&Save",
+                            "Save &As...",
+                            "&Insert...",
+                            "-",
+                            "E&xit"})
             << QStringList({"Ctrl+N", "", "Ctrl+O", "Ctrl+F4", "Ctrl+S", "", "", "", ""});
 }
 

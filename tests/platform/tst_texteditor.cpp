@@ -79,29 +79,52 @@ void tst_TextEditor::find_data()
     QTest::addColumn<int>("selLength");
 
     // Failures leave the selection at 0..0, where each row starts.
-    QTest::newRow("plain") << QByteArray("Hello world") << QByteArray("world") << 0 << -1 << 0 << 6 << 6 << 5;
-    QTest::newRow("case ignored") << QByteArray("Hello World") << QByteArray("wORLD") << 0 << -1 << 0 << 6 << 6 << 5;
-    QTest::newRow("match case misses") << QByteArray("Hello World") << QByteArray("world") << 0 << -1 << 4 << -1 << 0 << 0;
-    QTest::newRow("match case skips") << QByteArray("world World") << QByteArray("World") << 0 << -1 << 4 << 6 << 6 << 5;
-    QTest::newRow("from start") << QByteArray("abc abc") << QByteArray("abc") << 1 << -1 << 0 << 4 << 4 << 3;
-    QTest::newRow("match must end by end") << QByteArray("abc abc") << QByteArray("abc") << 1 << 6 << 0 << -1 << 0 << 0;
-    QTest::newRow("match ending at end") << QByteArray("abc abc") << QByteArray("abc") << 1 << 7 << 0 << 4 << 4 << 3;
-    QTest::newRow("start beyond end") << QByteArray("abcabc") << QByteArray("a") << 3 << 2 << 0 << -1 << 0 << 0;
-    QTest::newRow("start beyond text") << QByteArray("abc") << QByteArray("c") << 10 << -1 << 0 << -1 << 0 << 0;
-    QTest::newRow("empty text") << QByteArray("abc") << QByteArray() << 0 << -1 << 0 << -1 << 0 << 0;
-    QTest::newRow("whole word skips inner") << QByteArray("concat cat") << QByteArray("cat") << 0 << -1 << 2 << 7 << 7 << 3;
-    QTest::newRow("whole word skips prefix") << QByteArray("catalog cat") << QByteArray("cat") << 0 << -1 << 2 << 8 << 8 << 3;
-    QTest::newRow("whole word at edges") << QByteArray("cat") << QByteArray("cat") << 0 << -1 << 2 << 0 << 0 << 3;
-    QTest::newRow("whole word and case") << QByteArray("Cat cat") << QByteArray("cat") << 0 << -1 << 6 << 4 << 4 << 3;
-    QTest::newRow("whole word none") << QByteArray("cats scat") << QByteArray("cat") << 0 << -1 << 2 << -1 << 0 << 0;
-    QTest::newRow("LF of CR LF selected from CR") << QByteArray("a\r\nb") << QByteArray("\nb") << 0 << -1 << 0 << 2 << 1 << 3;
-    QTest::newRow("CR LF pair") << QByteArray("a\r\nb") << QByteArray("\r\n") << 0 << -1 << 0 << 1 << 1 << 2;
-    QTest::newRow("lone LF") << QByteArray("a\nb") << QByteArray("\nb") << 0 << -1 << 0 << 1 << 1 << 2;
-    QTest::newRow("NUL byte") << QByteArray("a\0b\0c", 5) << QByteArray("\0c", 2) << 0 << -1 << 4 << 3 << 3 << 2;
-    QTest::newRow("Windows-1252 letters") << QByteArray("caf\xC9!") << QByteArray("\xE9") << 0 << -1 << 0 << 3 << 3 << 1;
-    QTest::newRow("Windows-1252 match case") << QByteArray("caf\xC9!") << QByteArray("\xE9") << 0 << -1 << 4 << -1 << 0 << 0;
-    QTest::newRow("UTF-8 letters") << QByteArray("x CAF\xC3\x89") << QByteArray("caf\xC3\xA9") << 0 << -1 << 0 << 2 << 2 << 5;
-    QTest::newRow("UTF-8 whole word") << QByteArray("\xC3\xA9t\xC3\xA9 t") << QByteArray("t") << 0 << -1 << 2 << 6 << 6 << 1;
+    QTest::newRow("plain") << QByteArray("Hello world") << QByteArray("world") << 0 << -1 << 0 << 6
+                           << 6 << 5;
+    QTest::newRow("case ignored") << QByteArray("Hello World") << QByteArray("wORLD") << 0 << -1
+                                  << 0 << 6 << 6 << 5;
+    QTest::newRow("match case misses")
+            << QByteArray("Hello World") << QByteArray("world") << 0 << -1 << 4 << -1 << 0 << 0;
+    QTest::newRow("match case skips")
+            << QByteArray("world World") << QByteArray("World") << 0 << -1 << 4 << 6 << 6 << 5;
+    QTest::newRow("from start") << QByteArray("abc abc") << QByteArray("abc") << 1 << -1 << 0 << 4
+                                << 4 << 3;
+    QTest::newRow("match must end by end")
+            << QByteArray("abc abc") << QByteArray("abc") << 1 << 6 << 0 << -1 << 0 << 0;
+    QTest::newRow("match ending at end")
+            << QByteArray("abc abc") << QByteArray("abc") << 1 << 7 << 0 << 4 << 4 << 3;
+    QTest::newRow("start beyond end")
+            << QByteArray("abcabc") << QByteArray("a") << 3 << 2 << 0 << -1 << 0 << 0;
+    QTest::newRow("start beyond text")
+            << QByteArray("abc") << QByteArray("c") << 10 << -1 << 0 << -1 << 0 << 0;
+    QTest::newRow("empty text") << QByteArray("abc") << QByteArray() << 0 << -1 << 0 << -1 << 0
+                                << 0;
+    QTest::newRow("whole word skips inner")
+            << QByteArray("concat cat") << QByteArray("cat") << 0 << -1 << 2 << 7 << 7 << 3;
+    QTest::newRow("whole word skips prefix")
+            << QByteArray("catalog cat") << QByteArray("cat") << 0 << -1 << 2 << 8 << 8 << 3;
+    QTest::newRow("whole word at edges")
+            << QByteArray("cat") << QByteArray("cat") << 0 << -1 << 2 << 0 << 0 << 3;
+    QTest::newRow("whole word and case")
+            << QByteArray("Cat cat") << QByteArray("cat") << 0 << -1 << 6 << 4 << 4 << 3;
+    QTest::newRow("whole word none")
+            << QByteArray("cats scat") << QByteArray("cat") << 0 << -1 << 2 << -1 << 0 << 0;
+    QTest::newRow("LF of CR LF selected from CR")
+            << QByteArray("a\r\nb") << QByteArray("\nb") << 0 << -1 << 0 << 2 << 1 << 3;
+    QTest::newRow("CR LF pair") << QByteArray("a\r\nb") << QByteArray("\r\n") << 0 << -1 << 0 << 1
+                                << 1 << 2;
+    QTest::newRow("lone LF") << QByteArray("a\nb") << QByteArray("\nb") << 0 << -1 << 0 << 1 << 1
+                             << 2;
+    QTest::newRow("NUL byte") << QByteArray("a\0b\0c", 5) << QByteArray("\0c", 2) << 0 << -1 << 4
+                              << 3 << 3 << 2;
+    QTest::newRow("Windows-1252 letters")
+            << QByteArray("caf\xC9!") << QByteArray("\xE9") << 0 << -1 << 0 << 3 << 3 << 1;
+    QTest::newRow("Windows-1252 match case")
+            << QByteArray("caf\xC9!") << QByteArray("\xE9") << 0 << -1 << 4 << -1 << 0 << 0;
+    QTest::newRow("UTF-8 letters") << QByteArray("x CAF\xC3\x89") << QByteArray("caf\xC3\xA9") << 0
+                                   << -1 << 0 << 2 << 2 << 5;
+    QTest::newRow("UTF-8 whole word")
+            << QByteArray("\xC3\xA9t\xC3\xA9 t") << QByteArray("t") << 0 << -1 << 2 << 6 << 6 << 1;
 }
 
 void tst_TextEditor::find()
@@ -139,13 +162,20 @@ void tst_TextEditor::caretSteps_data()
     QTest::addColumn<int>("caret");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("right over CR LF") << QByteArray("a\r\nb") << 1 << int(Qt::Key_Right) << 3 << QByteArray("a\r\nb");
-    QTest::newRow("left over CR LF") << QByteArray("a\r\nb") << 3 << int(Qt::Key_Left) << 1 << QByteArray("a\r\nb");
-    QTest::newRow("right over lone CR") << QByteArray("a\rb") << 1 << int(Qt::Key_Right) << 2 << QByteArray("a\rb");
-    QTest::newRow("right over lone LF") << QByteArray("a\nb") << 1 << int(Qt::Key_Right) << 2 << QByteArray("a\nb");
-    QTest::newRow("backspace takes the pair") << QByteArray("a\r\nb") << 3 << int(Qt::Key_Backspace) << 1 << QByteArray("ab");
-    QTest::newRow("delete takes the pair") << QByteArray("a\r\nb") << 1 << int(Qt::Key_Delete) << 1 << QByteArray("ab");
-    QTest::newRow("enter types CR LF") << QByteArray("ab") << 1 << int(Qt::Key_Return) << 3 << QByteArray("a\r\nb");
+    QTest::newRow("right over CR LF")
+            << QByteArray("a\r\nb") << 1 << int(Qt::Key_Right) << 3 << QByteArray("a\r\nb");
+    QTest::newRow("left over CR LF")
+            << QByteArray("a\r\nb") << 3 << int(Qt::Key_Left) << 1 << QByteArray("a\r\nb");
+    QTest::newRow("right over lone CR")
+            << QByteArray("a\rb") << 1 << int(Qt::Key_Right) << 2 << QByteArray("a\rb");
+    QTest::newRow("right over lone LF")
+            << QByteArray("a\nb") << 1 << int(Qt::Key_Right) << 2 << QByteArray("a\nb");
+    QTest::newRow("backspace takes the pair")
+            << QByteArray("a\r\nb") << 3 << int(Qt::Key_Backspace) << 1 << QByteArray("ab");
+    QTest::newRow("delete takes the pair")
+            << QByteArray("a\r\nb") << 1 << int(Qt::Key_Delete) << 1 << QByteArray("ab");
+    QTest::newRow("enter types CR LF")
+            << QByteArray("ab") << 1 << int(Qt::Key_Return) << 3 << QByteArray("a\r\nb");
 }
 
 void tst_TextEditor::caretSteps()
