@@ -478,6 +478,16 @@ bool TextEditor::viewportEvent(QEvent *e)
     return handled;
 }
 
+bool TextEditor::typesText(const QKeyEvent *e)
+{
+    // A key pressed with Ctrl or Alt never types its character; Ctrl+Alt is AltGr on
+    // some keyboards and types as usual.
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool alt = mods & Qt::AltModifier;
+    return !(ctrl || alt) || (ctrl && alt);
+}
+
 void TextEditor::keyPressEvent(QKeyEvent *e)
 {
     int keyCode = KeyCodes::virtualKey(e);
@@ -488,15 +498,10 @@ void TextEditor::keyPressEvent(QKeyEvent *e)
             return;
         }
     }
-    // A key pressed with Ctrl or Alt never types its character (Ctrl+Alt is AltGr on
-    // some keyboards and types as usual).
-    const Qt::KeyboardModifiers mods = e->modifiers();
-    const bool ctrl = mods & Qt::ControlModifier;
-    const bool alt = mods & Qt::AltModifier;
-    if ((ctrl || alt) && !(ctrl && alt) && !e->text().isEmpty()) {
+    if (!typesText(e) && !e->text().isEmpty()) {
         QKeyEvent silent(e->type(),
                          e->key(),
-                         mods,
+                         e->modifiers(),
                          e->nativeScanCode(),
                          e->nativeVirtualKey(),
                          e->nativeModifiers(),

@@ -3,6 +3,7 @@
 #include "encoding.h"
 
 #include <QByteArray>
+#include <QKeyEvent>
 #include <QString>
 #include <Qsci/qsciscintilla.h>
 
@@ -108,6 +109,7 @@ private:
     void applyDocumentSettings();
     void applyFont();
     void installKeyMap();
+    static bool typesText(const QKeyEvent *e);
     qsizetype selectionEnd() const;
     qsizetype clampPosition(qsizetype pos) const;
     qsizetype snapOutOfLineBreak(qsizetype pos) const;

@@ -33,6 +33,7 @@ private slots:
     void menuBarFollowsTheActiveWindow();
     void fileMenus_data();
     void fileMenus();
+    void menuShortcutsReachTheMenusFromTheEditor();
     void exitClosesEveryWindow();
     void endTagCheckMarkAtInitialize();
 
@@ -251,6 +252,15 @@ void tst_Documents::fileMenus()
     }
     QCOMPARE(seenCaptions, captions);
     QCOMPARE(seenShortcuts, shortcuts);
+}
+
+void tst_Documents::menuShortcutsReachTheMenusFromTheEditor()
+{
+    frmChild *first = t->newDocument();
+    first->Text1->SetFocus();
+    QTest::keyClick(first->Text1, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(t->frame().module().Docs.Count(), 2);
+    QCOMPARE(first->Text1->Text(), QByteArray());
 }
 
 void tst_Documents::exitClosesEveryWindow()
