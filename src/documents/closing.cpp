@@ -1,8 +1,10 @@
 #include "closing.h"
 
+#include "document_files.h"
 #include "frame/frmparent.h"
 #include "frmchild.h"
 #include "new_document.h"
+#include "platform/text_editor.h"
 
 #include <QList>
 #include <QPointer>
@@ -11,8 +13,18 @@ namespace Module1 {
 
 bool QueryUnload(frmChild &window)
 {
-    Q_UNUSED(window);
-    return true;
+    frmParent &frame = window.Frame();
+    const DocInfo *entry = frame.module().Docs.Find(&window);
+    if (!entry || entry->Changed != -1)
+        return true;
+    const int answer = frame.prompts().MsgBox(QStringLiteral("Do you want to save changes to:\r\r")
+                                                      + window.Caption() + QStringLiteral(" ?"),
+                                              Prompts::YesNoCancel | Prompts::Exclamation);
+    bool mayClose = answer == Prompts::No;
+    if (answer == Prompts::Yes)
+        mayClose = DocumentFiles::Save(window); // not written: the window stays
+    window.Text1->SetFocus();
+    return mayClose;
 }
 
 void Unload(frmChild &window)

@@ -2,6 +2,8 @@
 
 #include "child_menus.h"
 #include "closing.h"
+#include "document_files.h"
+#include "editing/recent_files.h"
 #include "frame/frmparent.h"
 #include "new_document.h"
 #include "platform/menu_items.h"
@@ -24,7 +26,7 @@ frmChild::frmChild(frmParent &frame)
     menus->mnuOptionsInclude->setChecked(frame.module().IncludeEndTags != 0);
 
     connect(Text1, &TextEditor::Change, this, &frmChild::Text1_Change);
-    connect(Text1, &TextEditor::SelChange, this, &frmChild::Text1_SelChange);
+    connect(Text1, &TextEditor::SelChange, this, &frmChild::ShowLineDisplay);
 }
 
 void frmChild::wireMenus()
@@ -32,6 +34,13 @@ void frmChild::wireMenus()
     using MenuItems::onClick;
     onClick(menus->mnuFileNew, this, [this] { Module1::NewDocument(m_frame); });
     onClick(menus->mnuFileNewHtml, this, [this] { Module1::NewHtmlDocument(m_frame); });
+    onClick(menus->mnuFileOpen, this, [this] { DocumentFiles::OpenChosenFiles(m_frame); });
+    onClick(menus->mnuFileSave, this, [this] { DocumentFiles::Save(*this); });
+    onClick(menus->mnuFileSaveAs, this, [this] {
+        Module1::SaveDocumentAs(m_frame, std::int16_t(m_frame.module().Docs.IndexOf(this)));
+    });
+    onClick(menus->mnuFileInsert, this, [this] { DocumentFiles::Insert(*this); });
+    RecentFiles::OnClick(menus->mnuFileRecent, m_frame);
     onClick(menus->mnuFileClose, this, [this] { close(); });
     onClick(menus->mnuFileExit, this, [this] { m_frame.close(); });
 }
@@ -51,7 +60,7 @@ void frmChild::Text1_Change()
         entry->Changed = -1;
 }
 
-void frmChild::Text1_SelChange()
+void frmChild::ShowLineDisplay()
 {
     menus->mnuLine->setText(
             QStringLiteral("|    Line %1").arg(Text1->GetLineFromChar(Text1->SelStart()) + 1));

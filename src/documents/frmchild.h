@@ -25,6 +25,9 @@ public:
     // Lets the next close go ahead without asking again (the frame has asked already).
     void ApproveClose() { m_closeApproved = true; }
 
+    // The line display on the menu bar: the caret's line, and no character code.
+    void ShowLineDisplay();
+
     TextEditor *Text1;
     ChildMenus *menus;
 
@@ -34,7 +37,6 @@ protected:
 private:
     void wireMenus();
     void Text1_Change();
-    void Text1_SelChange();
 
     frmParent &m_frame;
     QString m_caption;

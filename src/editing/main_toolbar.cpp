@@ -1,5 +1,6 @@
 #include "main_toolbar.h"
 
+#include "documents/document_files.h"
 #include "documents/new_document.h"
 #include "frame/frmparent.h"
 #include "platform/pictures.h"
@@ -154,6 +155,11 @@ void ButtonClick(frmParent &frame, const QString &key)
         Module1::NewDocument(frame);
     else if (key == QLatin1String("newHtml"))
         Module1::NewHtmlDocument(frame);
+    else if (key == QLatin1String("open"))
+        DocumentFiles::OpenChosenFiles(frame);
+    else if (key == QLatin1String("SaveAs") && frame.ActiveDocument())
+        Module1::SaveDocumentAs(frame,
+                                std::int16_t(frame.module().Docs.IndexOf(frame.ActiveDocument())));
 }
 
 } // namespace MainToolbar

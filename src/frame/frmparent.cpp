@@ -2,6 +2,7 @@
 
 #include "documents/child_menus.h"
 #include "documents/closing.h"
+#include "documents/document_files.h"
 #include "documents/frmchild.h"
 #include "documents/new_document.h"
 #include "editing/main_toolbar.h"
@@ -43,6 +44,8 @@ frmParent::frmParent(QWidget *parent)
     using MenuItems::onClick;
     onClick(menus->mnuFileNew, this, [this] { Module1::NewDocument(*this); });
     onClick(menus->mnuFileNewHtml, this, [this] { Module1::NewHtmlDocument(*this); });
+    onClick(menus->mnuFileOpen, this, [this] { DocumentFiles::OpenChosenFiles(*this); });
+    RecentFiles::OnClick(menus->mnuFileRecent, *this);
     onClick(menus->mnuFileExit, this, [this] { close(); });
 
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &frmParent::UpdateMenuBar);

@@ -10,4 +10,6 @@ struct ModuleState
     DocTable Docs;
     // The "Include Optional End Tags" option: non-zero is on.
     std::int16_t IncludeEndTags = 0;
+    // The highest recent-file item that AddRecentFile has rewritten since start.
+    std::int16_t RecentCount = 0;
 };

@@ -31,7 +31,11 @@ int QtPrompts::MsgBox(const QString &prompt, int style, const QString &title)
 
     QMessageBox box(m_parent);
     box.setWindowTitle(title.isEmpty() ? defaultTitle() : title);
-    box.setText(prompt);
+    // The program's texts break lines with CR; the box wants LF.
+    QString shown = prompt;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(shown);
     switch (style & 0x70) {
     case Critical:
         box.setIcon(QMessageBox::Critical);

@@ -326,6 +326,9 @@ bool TextEditor::LoadFile(const QString &path, int type, QString *error)
             *error = why;
         return false;
     };
+    // A directory, pipe or device could block or never end.
+    if (QFileInfo(path).exists() && !QFileInfo(path).isFile())
+        return fail(tr("Not a regular file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
@@ -359,6 +362,21 @@ bool TextEditor::LoadFile(const QString &path, int type, QString *error)
     m_changePending = true;
     select(0, 0);
     flushNotifications();
+    return true;
+}
+
+bool TextEditor::WriteTo(QIODevice &device) const
+{
+    // The buffer is two runs around its gap; neither pointer moves the gap.
+    const qsizetype length = Length();
+    const qsizetype gap = std::clamp<qsizetype>(send(SCI_GETGAPPOSITION), 0, length);
+    for (const auto &[from, size] : {std::pair{qsizetype(0), gap}, std::pair{gap, length - gap}}) {
+        if (size == 0)
+            continue;
+        const auto *run = reinterpret_cast<const char *>(send(SCI_GETRANGEPOINTER, from, size));
+        if (device.write(run, size) != size)
+            return false;
+    }
     return true;
 }
 

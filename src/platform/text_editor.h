@@ -3,6 +3,7 @@
 #include "encoding.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QKeyEvent>
 #include <QString>
 #include <Qsci/qsciscintilla.h>
@@ -53,8 +54,13 @@ public:
     int GetLineFromChar(qsizetype pos) const;
 
     // Replaces the text by the file's bytes, choosing UTF-8 when they are valid UTF-8 and
-    // Windows-1252 otherwise. On failure the text is unchanged and *error says why.
+    // Windows-1252 otherwise. Only regular files are read. On failure the text is
+    // unchanged and *error says why.
     bool LoadFile(const QString &path, int type = LoadPlainText, QString *error = nullptr);
+
+    // Writes the whole text to the device straight from the control's buffer; false when
+    // the device refused a byte.
+    bool WriteTo(QIODevice &device) const;
 
     TextEncoding Encoding() const { return m_encoding; }
     void SetEncoding(TextEncoding encoding);

@@ -1,0 +1,226 @@
+#include "document_files.h"
+
+#include "editing/recent_files.h"
+#include "file_names.h"
+#include "frame/frmparent.h"
+#include "frmchild.h"
+#include "new_document.h"
+#include "platform/text_editor.h"
+#include "platform/toolbar.h"
+#include "platform/wait_cursor.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr qsizetype kHtmlProbe = 1000;
+
+void focusActiveDocument(frmParent &frame)
+{
+    if (frmChild *active = frame.ActiveDocument())
+        active->Text1->SetFocus();
+}
+
+void cannotOpen(frmParent &frame, const QString &path)
+{
+    frame.prompts().MsgBox(QStringLiteral("Can't open file: ") + path, Prompts::Exclamation);
+    focusActiveDocument(frame);
+}
+
+// Opens a regular file for reading; pipes, devices and directories are refused, since
+// reading them could block or never end.
+bool openForReading(QFile &file)
+{
+    return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
+}
+
+// Writes the text and the final CR LF through a temporary file that replaces the old one
+// only when complete, so a failed write leaves the old file whole. Through a symbolic
+// link the link's target is written; the file keeps its permissions.
+QString writeText(const TextEditor &editor, const QString &path)
+{
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+    const bool existed = QFileInfo::exists(target);
+    const QFile::Permissions permissions = QFile::permissions(target);
+
+    QSaveFile file(target);
+    file.setDirectWriteFallback(true); // for a directory where no new file can be made
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const qsizetype length = editor.Length();
+    const bool endsWithLineEnd
+            = length >= 2 && editor.CharAt(length - 2) == '\r' && editor.CharAt(length - 1) == '\n';
+    if (!editor.WriteTo(file) || (!endsWithLineEnd && file.write("\r\n", 2) != 2)) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    if (existed)
+        QFile::setPermissions(target, permissions);
+    return {};
+}
+
+} // namespace
+
+namespace Module1 {
+
+void OpenDocument(frmParent &frame, const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    {
+        QFile trial(path);
+        if (!openForReading(trial)) {
+            cannotOpen(frame, path);
+            return;
+        }
+    }
+    WaitCursor hourglass;
+    DocTable &Docs = frame.module().Docs;
+    frmChild *window = frame.ActiveDocument();
+    const DocInfo *entry = Docs.Find(window);
+    const bool madeWindow = !entry || entry->HasFile != 0 || entry->Changed != 0;
+    if (madeWindow)
+        window = NewDocument(frame);
+
+    QString error;
+    if (!window->Text1->LoadFile(path, TextEditor::LoadPlainText, &error)) {
+        // Not a byte of the file is shown; a window made for it goes again.
+        if (madeWindow) {
+            window->ApproveClose();
+            window->close();
+        }
+        cannotOpen(frame, path);
+        return;
+    }
+    DocInfo *opened = Docs.Find(window);
+    opened->Changed = 0;
+    window->SetCaption(path);
+    window->Text1->EmptyUndoBuffer();
+    opened->HasFile = 1;
+    AddRecentFile(frame, path);
+    ShowDocButtons(frame, -1);
+    frame.tlbHtml->setVisible(
+            DocumentFiles::LooksLikeHtml(window->Text1->TextRange(0, kHtmlProbe)));
+    window->ShowLineDisplay();
+}
+
+bool WriteDocument(frmParent &frame, std::int16_t index, const QString &path)
+{
+    DocTable &Docs = frame.module().Docs;
+    frmChild *window = Docs[index].Frm;
+    QString error;
+    {
+        WaitCursor hourglass;
+        error = writeText(*window->Text1, path);
+    }
+    if (!error.isEmpty()) {
+        frame.prompts().MsgBox(error, Prompts::Exclamation);
+        window->Text1->SetFocus();
+        return false;
+    }
+    window->SetCaption(path);
+    Docs[index].Changed = 0;
+    Docs[index].HasFile = 1;
+    return true;
+}
+
+bool SaveDocumentAs(frmParent &frame, std::int16_t index)
+{
+    const QString name = frame.module().Docs[index].Frm->Caption();
+    CommonDialog &dialog = frame.cdlDlg1;
+    dialog.FileName = name;
+    dialog.FilterIndex = FileNames::FilterIndexFor(FileExtension(name), true);
+    dialog.Flags = CommonDialog::cdlOFNExplorer;
+    if (dialog.ShowSave() != 0)
+        return false;
+    const QString path = dialog.FileName;
+    if (QFileInfo::exists(path)
+        && frame.prompts().MsgBox(QStringLiteral("Overwrite?"),
+                                  Prompts::OKCancel | Prompts::Question)
+                   == Prompts::Cancel) {
+        focusActiveDocument(frame);
+        return false;
+    }
+    const bool written = WriteDocument(frame, index, path);
+    AddRecentFile(frame, path);
+    return written;
+}
+
+bool AskOpenFileName(frmParent &frame, QString *result)
+{
+    const frmChild *active = frame.ActiveDocument();
+    const QString caption = active ? active->Caption() : QString();
+    const QString directory = caption.left(caption.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString extension = FileExtension(caption);
+    CommonDialog &dialog = frame.cdlDlg1;
+    dialog.FileName = directory + QStringLiteral("*.")
+                      + (extension.isEmpty() ? QStringLiteral("*") : extension);
+    dialog.FilterIndex = FileNames::FilterIndexFor(extension, false);
+    dialog.Flags = CommonDialog::cdlOFNExplorer | CommonDialog::cdlOFNFileMustExist
+                   | CommonDialog::cdlOFNAllowMultiselect | CommonDialog::cdlOFNHideReadOnly;
+    if (dialog.ShowOpen() != 0) {
+        result->clear();
+        return false;
+    }
+    *result = dialog.FileName;
+    return true;
+}
+
+void OpenFileList(frmParent &frame, const QString &result)
+{
+    for (const QString &path : FileNames::SplitFileList(result))
+        OpenDocument(frame, path);
+}
+
+} // namespace Module1
+
+namespace DocumentFiles {
+
+void OpenChosenFiles(frmParent &frame)
+{
+    QString result;
+    if (Module1::AskOpenFileName(frame, &result))
+        Module1::OpenFileList(frame, result);
+}
+
+bool Save(frmChild &window)
+{
+    frmParent &frame = window.Frame();
+    const auto index = std::int16_t(frame.module().Docs.IndexOf(&window));
+    if (frame.module().Docs[index].HasFile == 1)
+        return Module1::WriteDocument(frame, index, window.Caption());
+    return Module1::SaveDocumentAs(frame, index);
+}
+
+void Insert(frmChild &window)
+{
+    frmParent &frame = window.Frame();
+    QString result;
+    if (!Module1::AskOpenFileName(frame, &result))
+        return;
+    for (const QString &path : FileNames::SplitFileList(result)) {
+        QFile file(path);
+        if (!openForReading(file)) {
+            frame.prompts().MsgBox(QStringLiteral("Can't open file: ") + path,
+                                   Prompts::Exclamation);
+            continue;
+        }
+        WaitCursor hourglass;
+        window.Text1->SetSelText(file.readAll());
+    }
+    window.Text1->SetFocus();
+}
+
+bool LooksLikeHtml(const QByteArray &start)
+{
+    const qsizetype open = start.indexOf('<');
+    return open >= 0 && start.indexOf('>', open + 1) > open;
+}
+
+} // namespace DocumentFiles
