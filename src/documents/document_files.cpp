@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qsizetype kHtmlProbe = 1000;
@@ -43,8 +46,10 @@ QString writeText(const TextEditor &editor, const QString &path)
 {
     const QFileInfo info(path);
     const QString target = info.isSymLink() ? info.symLinkTarget() : path;
-    const bool existed = QFileInfo::exists(target);
-    const QFile::Permissions permissions = QFile::permissions(target);
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    struct stat old
+    {};
+    const bool existed = ::stat(nativeTarget.constData(), &old) == 0;
 
     QSaveFile file(target);
     file.setDirectWriteFallback(true); // for a directory where no new file can be made
@@ -60,8 +65,12 @@ QString writeText(const TextEditor &editor, const QString &path)
     }
     if (!file.commit())
         return file.errorString();
-    if (existed)
-        QFile::setPermissions(target, permissions);
+    if (existed) {
+        // The new file takes the old one's mode, and its owner where that is allowed.
+        ::chmod(nativeTarget.constData(), old.st_mode & 07777);
+        [[maybe_unused]] const int owned
+                = ::chown(nativeTarget.constData(), old.st_uid, old.st_gid);
+    }
     return {};
 }
 

@@ -10,6 +10,14 @@ namespace Module1 {
 
 frmChild *NewDocument(frmParent &frame)
 {
+    frmChild *window = MakeDocumentWindow(frame);
+    CopyRecentMenu(frame, *window);
+    ShowDocButtons(frame, -1);
+    return window;
+}
+
+frmChild *MakeDocumentWindow(frmParent &frame)
+{
     DocTable &Docs = frame.module().Docs;
     auto *window = new frmChild(frame);
     const int n = Docs.Add(window); // tags the window with n
@@ -19,8 +27,6 @@ frmChild *NewDocument(frmParent &frame)
     window->Text1->EmptyUndoBuffer();
     Docs[n].HasFile = 0;
     frame.AddDocumentWindow(window);
-    CopyRecentMenu(frame, *window);
-    ShowDocButtons(frame, -1);
     return window;
 }
 

@@ -18,6 +18,10 @@ constexpr qsizetype kHtmlSkeletonCaret = 21;
 // one.
 frmChild *NewDocument(frmParent &frame);
 
+// The window and entry alone, as start-up makes Document1: no recent-file copy, no
+// change to the toolbars.
+frmChild *MakeDocumentWindow(frmParent &frame);
+
 // Puts the HTML skeleton into the active window when it is new and untouched, else into a
 // new document window, and shows the HTML toolbar.
 void NewHtmlDocument(frmParent &frame);

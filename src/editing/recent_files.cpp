@@ -76,9 +76,7 @@ void CopyRecentMenu(frmParent &frame, frmChild &window)
     const RecentFiles::Items &from = frame.menus->mnuFileRecent;
     const RecentFiles::Items &to = window.menus->mnuFileRecent;
     for (int i = 0; i < 10 && from[i]->isVisible(); ++i) {
-        if (i == 0)
-            MenuItems::setCaption(to[i], MenuItems::caption(from[i]));
-        else
+        if (i > 0) // item 0 is the separator
             setEntry(to[i], MenuItems::caption(from[i]));
         to[i]->setVisible(true);
     }

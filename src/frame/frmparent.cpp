@@ -1,18 +1,24 @@
 #include "frmparent.h"
 
+#include "command_line.h"
 #include "documents/child_menus.h"
 #include "documents/closing.h"
 #include "documents/document_files.h"
 #include "documents/frmchild.h"
 #include "documents/new_document.h"
+#include "dropped_files.h"
 #include "editing/main_toolbar.h"
 #include "frame_menus.h"
 #include "html/html_toolbar.h"
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"
 #include "platform/toolbar.h"
+#include "startup.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMdiArea>
 #include <QMenuBar>
 
@@ -22,6 +28,7 @@ frmParent::frmParent(QWidget *parent)
     , m_prompts(std::make_unique<QtPrompts>(this))
 {
     setWindowTitle(QStringLiteral("Quillix"));
+    setAcceptDrops(true);
     resize(900, 650);
     cdlDlg1.Filter = QStringLiteral(
             "Text and Html Files (*.txt;*.htm*;*.asp)|*.txt;*.htm*;*.asp|All Files (*.*)|*.*");
@@ -103,4 +110,54 @@ void frmParent::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    Startup::Unload(*this);
+}
+
+void frmParent::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Coming back to the program puts the keyboard into the active document.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (frmChild *active = ActiveDocument())
+            active->Text1->SetFocus();
+    }
+}
+
+void frmParent::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DroppedFiles::Paths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void frmParent::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = DroppedFiles::Paths(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    for (const QString &path : paths)
+        Module1::OpenDocument(*this, path);
+}
+
+void frmParent::OpenFiles(const QString &commandLine)
+{
+    openFiles(commandLine, QString());
+}
+
+void frmParent::txtCmd_Change(const QString &commandLine, const QString &workingDirectory)
+{
+    if (Forwarding == -1)
+        return;
+    openFiles(commandLine, workingDirectory);
+    raise();
+    activateWindow();
+}
+
+void frmParent::openFiles(const QString &commandLine, const QString &baseDirectory)
+{
+    for (const QString &name : CommandLine::Split(commandLine)) {
+        const bool relative = !baseDirectory.isEmpty() && QDir::isRelativePath(name);
+        Module1::OpenDocument(
+                *this, relative ? QDir::cleanPath(QDir(baseDirectory).filePath(name)) : name);
+    }
 }

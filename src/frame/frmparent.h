@@ -37,6 +37,15 @@ public:
     // While a document window is active its menus replace the frame's.
     void UpdateMenuBar();
 
+    // Files named by a command line, opened one after the other.
+    void OpenFiles(const QString &commandLine);
+    // A command line handed over by a second start; relative names are taken from the
+    // directory that start ran in.
+    void txtCmd_Change(const QString &commandLine, const QString &workingDirectory);
+
+    // -1 in a start that hands its command line over to a running copy.
+    std::int16_t Forwarding = 0;
+
     Toolbar *tlbMain;
     Toolbar *tlbHtml;
     CommonDialog cdlDlg1;
@@ -44,8 +53,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    void openFiles(const QString &commandLine, const QString &baseDirectory);
     ModuleState m_module;
     BusyMode m_busy;
     std::unique_ptr<Prompts> m_prompts;

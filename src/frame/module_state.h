@@ -2,6 +2,8 @@
 
 #include "documents/doc_table.h"
 
+#include <QString>
+
 #include <cstdint>
 
 // The program's shared state: one object, owned by the frame and living as long as it.
@@ -12,4 +14,8 @@ struct ModuleState
     std::int16_t IncludeEndTags = 0;
     // The highest recent-file item that AddRecentFile has rewritten since start.
     std::int16_t RecentCount = 0;
+    // The program's directory, ending with "/".
+    QString AppDir;
+    // The first search text, at most 54 characters.
+    QString FindText;
 };

@@ -3,6 +3,7 @@
 #include "key_codes.h"
 #include "text_search.h"
 
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -538,6 +539,16 @@ void TextEditor::contextMenuEvent(QContextMenuEvent *e)
     // The control's own menu would paste with converted line ends; the document
     // window offers the editing commands instead.
     e->ignore();
+}
+
+void TextEditor::dragEnterEvent(QDragEnterEvent *e)
+{
+    // Dropped files are opened by the frame, not typed in as their names.
+    if (e->mimeData()->hasUrls()) {
+        e->ignore();
+        return;
+    }
+    QsciScintilla::dragEnterEvent(e);
 }
 
 QByteArray TextEditor::fromMimeData(const QMimeData *source, bool &rectangular) const

@@ -19,6 +19,7 @@ QAction *Toolbar::AddButton(const QString &key, const QString &toolTip, const QI
     QAction *action = addAction(picture, toolTip);
     action->setObjectName(key);
     action->setToolTip(toolTip);
+    m_buttons << action;
     return action;
 }
 
@@ -29,6 +30,7 @@ QAction *Toolbar::AddPlaceholder(const QString &key)
     QAction *action = addAction(QIcon(blank), QString());
     action->setObjectName(key);
     action->setEnabled(false);
+    m_buttons << action;
     return action;
 }
 
@@ -54,6 +56,53 @@ QStringList Toolbar::Keys() const
             keys << action->objectName();
     }
     return keys;
+}
+
+QAction *Toolbar::knownButton(const QString &key) const
+{
+    for (QAction *action : m_buttons) {
+        if (action->objectName() == key)
+            return action;
+    }
+    return nullptr;
+}
+
+QString Toolbar::Layout() const
+{
+    QStringList entries;
+    for (const QAction *action : actions())
+        entries << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+    return entries.join(QLatin1Char(','));
+}
+
+bool Toolbar::RestoreLayout(const QString &layout)
+{
+    const QStringList entries = layout.split(QLatin1Char(','));
+    QList<QAction *> buttons;
+    for (const QString &entry : entries) {
+        if (entry == QLatin1String("|")) {
+            buttons << nullptr;
+            continue;
+        }
+        QAction *button = knownButton(entry);
+        if (!button || buttons.contains(button))
+            return false;
+        buttons << button;
+    }
+    if (layout.isEmpty())
+        return false;
+    for (QAction *action : actions()) {
+        removeAction(action);
+        if (action->isSeparator())
+            delete action;
+    }
+    for (QAction *button : buttons) {
+        if (button)
+            addAction(button);
+        else
+            addSeparator();
+    }
+    return true;
 }
 
 void Toolbar::SetButtonVisible(const QString &key, bool visible)

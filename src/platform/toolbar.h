@@ -16,10 +16,24 @@ public:
     QAction *AddPlaceholder(const QString &key);
     void AddSeparator();
 
+    // A button on the toolbar; nullptr for unknown keys and for buttons the layout left
+    // out.
     QAction *Button(const QString &key) const;
-    // The keys of all buttons, in order (separators have none).
+    // The keys of the buttons on the toolbar, in order (separators have none).
     QStringList Keys() const;
     void SetButtonVisible(const QString &key, bool visible);
+
+    // The arrangement of the toolbar as text: the keys of its buttons in order, "|" for a
+    // separator, separated by commas. A button not named is left out.
+    QString Layout() const;
+    // Rearranges the toolbar; a text that names an unknown key, names a key twice or is
+    // empty changes nothing and gives false.
+    bool RestoreLayout(const QString &layout);
+
+private:
+    QAction *knownButton(const QString &key) const;
+
+    QList<QAction *> m_buttons; // every button made, on the toolbar or not
 
 signals:
     void ButtonClick(const QString &key);

@@ -5,12 +5,12 @@
 #include "frame/frmparent.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QTest>
 
 TestFrame::TestFrame()
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // Settings the frame writes when it closes stay in this test's own directory.
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
     m_frame = std::make_unique<frmParent>();
     auto scriptedPrompts = std::make_unique<ScriptedPrompts>();
     prompts = scriptedPrompts.get();
