@@ -8,6 +8,7 @@
 #include "platform/settings_store.h"
 #include "platform/toolbar.h"
 #include "single_instance.h"
+#include "termination.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +38,8 @@ bool Load(frmParent &frame, const QString &commandLine)
     QObject::connect(
             instance, &SingleInstance::CommandLineReceived, &frame, &frmParent::txtCmd_Change);
     instance->Listen();
+    auto *termination = new Termination(&frame);
+    QObject::connect(termination, &Termination::Requested, &frame, &QWidget::close);
 
     const SettingsStore store(QString::fromLatin1(FrameSettings::kKeyPath));
     const QString iniPath = FrameSettings::Read(frame, store);
