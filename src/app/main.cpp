@@ -1,6 +1,7 @@
 #include "frame/command_line.h"
 #include "frame/frmparent.h"
 #include "frame/startup.h"
+#include "platform/pictures.h"
 
 #include <QApplication>
 
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillix"));
     QApplication::setOrganizationName(QStringLiteral("ZR"));
+    QApplication::setWindowIcon(Pictures::programIcon());
     // Qt has taken its own options out of the arguments by now.
     const QString commandLine = CommandLine::Parse(QApplication::arguments().mid(1)).commandLine;
     frmParent frame;

@@ -26,6 +26,9 @@ struct Lettering
 QIcon lettered(const QString &text, const Lettering &style);
 void letter(QPainter &p, const QRectF &area, const QString &text, const Lettering &style);
 
+// The program's own picture, for its windows.
+QIcon programIcon();
+
 // Shapes several pictures share.
 void page(QPainter &p, const QRectF &area, const QColor &paper = Qt::white);
 void grid(QPainter &p,
