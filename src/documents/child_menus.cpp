@@ -1,6 +1,6 @@
 #include "child_menus.h"
 
-#include "editing/recent_files.h"
+#include "file_menu.h"
 #include "platform/menu_items.h"
 
 #include <QAction>
@@ -13,16 +13,18 @@ ChildMenus::ChildMenus(QWidget *owner)
     : QObject(owner)
 {
     mnuFile = new QMenu(QStringLiteral("&File"), owner);
-    mnuFileNew = add(mnuFile, QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnuFileNewHtml = add(mnuFile, QStringLiteral("New &HTML"));
-    mnuFileOpen = add(mnuFile, QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    const FileMenu::Top top = FileMenu::AddTop(mnuFile);
+    mnuFileNew = top.mnuFileNew;
+    mnuFileNewHtml = top.mnuFileNewHtml;
+    mnuFileOpen = top.mnuFileOpen;
     mnuFileClose = add(mnuFile, QStringLiteral("&Close"), QKeySequence(Qt::CTRL | Qt::Key_F4));
     mnuFileSave = add(mnuFile, QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
     mnuFileSaveAs = add(mnuFile, QStringLiteral("Save &As..."));
     mnuFileInsert = add(mnuFile, QStringLiteral("&Insert..."));
-    mnuFileRecent = RecentFiles::AddItems(mnuFile);
-    mnuFileSep = addSeparator(mnuFile);
-    mnuFileExit = add(mnuFile, QStringLiteral("E&xit"));
+    const FileMenu::End end = FileMenu::AddEnd(mnuFile);
+    mnuFileRecent = end.mnuFileRecent;
+    mnuFileSep = end.mnuFileSep;
+    mnuFileExit = end.mnuFileExit;
 
     mnuEdit = new QMenu(QStringLiteral("&Edit"), owner);
     mnuEditUndo = add(mnuEdit, QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));

@@ -1,5 +1,6 @@
 #include "frame_menus.h"
 
+#include "documents/file_menu.h"
 #include "platform/menu_items.h"
 
 #include <QMenu>
@@ -10,12 +11,14 @@ FrameMenus::FrameMenus(QWidget *owner)
     : QObject(owner)
 {
     mnuFile = new QMenu(QStringLiteral("&File"), owner);
-    mnuFileNew = add(mnuFile, QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    mnuFileNewHtml = add(mnuFile, QStringLiteral("New &HTML"));
-    mnuFileOpen = add(mnuFile, QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
-    mnuFileRecent = RecentFiles::AddItems(mnuFile);
-    mnuFileSep = MenuItems::addSeparator(mnuFile);
-    mnuFileExit = add(mnuFile, QStringLiteral("E&xit"));
+    const FileMenu::Top top = FileMenu::AddTop(mnuFile);
+    mnuFileNew = top.mnuFileNew;
+    mnuFileNewHtml = top.mnuFileNewHtml;
+    mnuFileOpen = top.mnuFileOpen;
+    const FileMenu::End end = FileMenu::AddEnd(mnuFile);
+    mnuFileRecent = end.mnuFileRecent;
+    mnuFileSep = end.mnuFileSep;
+    mnuFileExit = end.mnuFileExit;
 
     mnuEdit = new QMenu(QStringLiteral("&Edit"), owner);
     mnuEditAttrib = add(mnuEdit, QStringLiteral("&Attributes file (Quillix.att)"));
