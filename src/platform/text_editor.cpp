@@ -3,11 +3,14 @@
 #include "key_codes.h"
 #include "text_search.h"
 
+#include <QClipboard>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 
 #include <climits>
 #include <cmath>
@@ -539,6 +542,20 @@ void TextEditor::contextMenuEvent(QContextMenuEvent *e)
     // The control's own menu would paste with converted line ends; the document
     // window offers the editing commands instead.
     e->ignore();
+}
+
+void TextEditor::mousePressEvent(QMouseEvent *e)
+{
+    // The middle button pastes the desktop's selection, as our own paste does: the text
+    // goes in as it is, line ends and all.
+    if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        const QPoint at = e->position().toPoint();
+        SetSelStart(send(SCI_POSITIONFROMPOINT, at.x(), at.y()));
+        SetSelText(encode(QGuiApplication::clipboard()->text(QClipboard::Selection)));
+        e->accept();
+        return;
+    }
+    QsciScintilla::mousePressEvent(e);
 }
 
 void TextEditor::dragEnterEvent(QDragEnterEvent *e)
