@@ -141,7 +141,7 @@ void frmParent::dropEvent(QDropEvent *event)
 
 void frmParent::OpenFiles(const QString &commandLine)
 {
-    openFiles(commandLine, QString());
+    openFiles(commandLine, QDir::currentPath());
 }
 
 void frmParent::txtCmd_Change(const QString &commandLine, const QString &workingDirectory)

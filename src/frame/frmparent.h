@@ -37,7 +37,8 @@ public:
     // While a document window is active its menus replace the frame's.
     void UpdateMenuBar();
 
-    // Files named by a command line, opened one after the other.
+    // Files named by a command line, opened one after the other; relative names are
+    // taken from the current directory.
     void OpenFiles(const QString &commandLine);
     // A command line handed over by a second start; relative names are taken from the
     // directory that start ran in.

@@ -64,17 +64,14 @@ bool SingleInstance::HandOff(const QString &commandLine, const QString &workingD
 
 bool SingleInstance::Listen()
 {
+    // Ask first: listening puts a new socket in place of whatever is at the path, a
+    // running copy's socket included.
     const QString name = ServerName();
-    if (m_server->listen(name))
-        return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // A socket file is there: a running copy, or one left behind by a copy that died.
     QLocalSocket probe;
     probe.connectToServer(name);
     if (probe.waitForConnected(kConnectTimeoutMs))
         return false;
-    QLocalServer::removeServer(name);
+    QLocalServer::removeServer(name); // one left behind by a copy that died
     return m_server->listen(name);
 }
 
