@@ -18,9 +18,13 @@ SettingsStore::~SettingsStore() = default;
 std::optional<QString> SettingsStore::Read(const QString &name, int bufferSize) const
 {
     const QVariant value = m_settings->value(m_group + QLatin1Char('/') + name);
-    if (!value.isValid() || value.typeId() != QMetaType::QString)
+    QString text;
+    if (value.typeId() == QMetaType::QString)
+        text = value.toString();
+    else if (value.typeId() == QMetaType::QStringList) // a hand-edited value with commas
+        text = value.toStringList().join(QLatin1Char(','));
+    else
         return std::nullopt;
-    const QString text = value.toString();
     if (text.toUtf8().size() + 1 > bufferSize)
         return std::nullopt;
     return text;

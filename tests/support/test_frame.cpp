@@ -5,12 +5,16 @@
 #include "frame/frmparent.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTest>
 
 TestFrame::TestFrame()
 {
     // Settings the frame writes when it closes stay in this test's own directory.
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    // QSettings reads the environment once per process, so it is told directly too.
+    const QString config = dir.filePath(QStringLiteral("config"));
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
     m_frame = std::make_unique<frmParent>();
     auto scriptedPrompts = std::make_unique<ScriptedPrompts>();
     prompts = scriptedPrompts.get();
