@@ -13,18 +13,12 @@ ChildMenus::ChildMenus(QWidget *owner)
     : QObject(owner)
 {
     mnuFile = new QMenu(QStringLiteral("&File"), owner);
-    const FileMenu::Top top = FileMenu::AddTop(mnuFile);
-    mnuFileNew = top.mnuFileNew;
-    mnuFileNewHtml = top.mnuFileNewHtml;
-    mnuFileOpen = top.mnuFileOpen;
+    addFileMenuTop();
     mnuFileClose = add(mnuFile, QStringLiteral("&Close"), QKeySequence(Qt::CTRL | Qt::Key_F4));
     mnuFileSave = add(mnuFile, QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
     mnuFileSaveAs = add(mnuFile, QStringLiteral("Save &As..."));
     mnuFileInsert = add(mnuFile, QStringLiteral("&Insert..."));
-    const FileMenu::End end = FileMenu::AddEnd(mnuFile);
-    mnuFileRecent = end.mnuFileRecent;
-    mnuFileSep = end.mnuFileSep;
-    mnuFileExit = end.mnuFileExit;
+    addFileMenuEnd();
 
     mnuEdit = new QMenu(QStringLiteral("&Edit"), owner);
     mnuEditUndo = add(mnuEdit, QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_menu.h"
+
 #include <QList>
 #include <QObject>
 
@@ -11,7 +13,7 @@ class QWidget;
 
 // The menu bar of a document window: each window has its own menu objects, which the
 // frame shows while that window is active.
-class ChildMenus : public QObject
+class ChildMenus : public QObject, public FileMenuItems
 {
     Q_OBJECT
 
@@ -22,11 +24,7 @@ public:
     // displays.
     QList<QAction *> BarItems() const;
 
-    QMenu *mnuFile;
-    QAction *mnuFileNew, *mnuFileNewHtml, *mnuFileOpen, *mnuFileClose, *mnuFileSave, *mnuFileSaveAs,
-            *mnuFileInsert;
-    std::array<QAction *, 10> mnuFileRecent;
-    QAction *mnuFileSep, *mnuFileExit;
+    QAction *mnuFileClose, *mnuFileSave, *mnuFileSaveAs, *mnuFileInsert;
 
     QMenu *mnuEdit;
     QAction *mnuEditUndo, *mnuEditSep1, *mnuEditCut, *mnuEditCopy, *mnuEditPaste, *mnuEditDelete,

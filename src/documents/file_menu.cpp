@@ -2,23 +2,17 @@
 
 #include "platform/menu_items.h"
 
-namespace FileMenu {
-
-Top AddTop(QMenu *menu)
+void FileMenuItems::addFileMenuTop()
 {
     using MenuItems::add;
-    return {add(menu, QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N)),
-            add(menu, QStringLiteral("New &HTML")),
-            add(menu, QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O))};
+    mnuFileNew = add(mnuFile, QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFileNewHtml = add(mnuFile, QStringLiteral("New &HTML"));
+    mnuFileOpen = add(mnuFile, QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O));
 }
 
-End AddEnd(QMenu *menu)
+void FileMenuItems::addFileMenuEnd()
 {
-    End end;
-    end.mnuFileRecent = RecentFiles::AddItems(menu);
-    end.mnuFileSep = MenuItems::addSeparator(menu);
-    end.mnuFileExit = MenuItems::add(menu, QStringLiteral("E&xit"));
-    return end;
+    mnuFileRecent = RecentFiles::AddItems(mnuFile);
+    mnuFileSep = MenuItems::addSeparator(mnuFile);
+    mnuFileExit = MenuItems::add(mnuFile, QStringLiteral("E&xit"));
 }
-
-} // namespace FileMenu

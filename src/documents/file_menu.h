@@ -5,24 +5,20 @@
 class QAction;
 class QMenu;
 
-// The items that the File menus of the frame and of the document windows share: New,
-// New HTML and Open at the top; the recent files, a separator and Exit at the end.
-namespace FileMenu {
-
-struct Top
+// The File menu items that the frame and the document windows share: New, New HTML and
+// Open at the top; the recent files, a separator and Exit at the end.
+struct FileMenuItems
 {
-    QAction *mnuFileNew;
-    QAction *mnuFileNewHtml;
-    QAction *mnuFileOpen;
-};
-Top AddTop(QMenu *menu);
+    QMenu *mnuFile = nullptr;
+    QAction *mnuFileNew = nullptr;
+    QAction *mnuFileNewHtml = nullptr;
+    QAction *mnuFileOpen = nullptr;
+    RecentFiles::Items mnuFileRecent{};
+    QAction *mnuFileSep = nullptr;
+    QAction *mnuFileExit = nullptr;
 
-struct End
-{
-    RecentFiles::Items mnuFileRecent;
-    QAction *mnuFileSep;
-    QAction *mnuFileExit;
+protected:
+    // Both add to mnuFile, which the owner has made.
+    void addFileMenuTop();
+    void addFileMenuEnd();
 };
-End AddEnd(QMenu *menu);
-
-} // namespace FileMenu

@@ -11,14 +11,8 @@ FrameMenus::FrameMenus(QWidget *owner)
     : QObject(owner)
 {
     mnuFile = new QMenu(QStringLiteral("&File"), owner);
-    const FileMenu::Top top = FileMenu::AddTop(mnuFile);
-    mnuFileNew = top.mnuFileNew;
-    mnuFileNewHtml = top.mnuFileNewHtml;
-    mnuFileOpen = top.mnuFileOpen;
-    const FileMenu::End end = FileMenu::AddEnd(mnuFile);
-    mnuFileRecent = end.mnuFileRecent;
-    mnuFileSep = end.mnuFileSep;
-    mnuFileExit = end.mnuFileExit;
+    addFileMenuTop();
+    addFileMenuEnd();
 
     mnuEdit = new QMenu(QStringLiteral("&Edit"), owner);
     mnuEditAttrib = add(mnuEdit, QStringLiteral("&Attributes file (Quillix.att)"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editing/recent_files.h"
+#include "documents/file_menu.h"
 
 #include <QList>
 #include <QObject>
@@ -10,7 +10,7 @@ class QMenu;
 class QWidget;
 
 // The frame's own menu bar, shown while no document window is open.
-class FrameMenus : public QObject
+class FrameMenus : public QObject, public FileMenuItems
 {
     Q_OBJECT
 
@@ -18,11 +18,6 @@ public:
     explicit FrameMenus(QWidget *owner);
 
     QList<QAction *> BarItems() const;
-
-    QMenu *mnuFile;
-    QAction *mnuFileNew, *mnuFileNewHtml, *mnuFileOpen;
-    RecentFiles::Items mnuFileRecent;
-    QAction *mnuFileSep, *mnuFileExit;
 
     QMenu *mnuEdit;
     QAction *mnuEditAttrib, *mnuEditTag;
