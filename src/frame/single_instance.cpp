@@ -13,7 +13,9 @@
 namespace {
 
 constexpr int kConnectTimeoutMs = 1000;
-constexpr int kAnswerTimeoutMs = 3000;
+// Once the message is out, the running copy may be busy for a while (loading a big
+// file); the sender waits for its answer rather than open the files a second time.
+constexpr int kAnswerTimeoutMs = 8000;
 constexpr int kReadTimeoutMs = 3000;
 const char kAcknowledge = 'K';
 
@@ -100,7 +102,10 @@ void SingleInstance::accept(QLocalSocket *socket)
         const auto size = HandoffMessage::MessageSize(*received);
         if (size && received->size() < *size)
             return;
-        const auto content = size ? HandoffMessage::Decode(*received) : std::nullopt;
+        auto content = size ? HandoffMessage::Decode(*received) : std::nullopt;
+        // A sender that gave up waiting opens the files itself.
+        if (socket->state() != QLocalSocket::ConnectedState)
+            content.reset();
         if (content) {
             socket->write(&kAcknowledge, 1);
             socket->flush();

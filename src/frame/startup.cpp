@@ -10,8 +10,11 @@
 #include "single_instance.h"
 #include "termination.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
+
+#include <functional>
 
 namespace Startup {
 
@@ -19,6 +22,18 @@ namespace {
 
 constexpr int kLayoutBuffer = 4096;
 constexpr int kFindTextBuffer = 55;
+
+constexpr int kDialogPollMs = 250;
+
+void whenNoDialogIsOpen(frmParent &frame, const std::function<void()> &action)
+{
+    if (!QApplication::activeModalWidget()) {
+        action();
+        return;
+    }
+    QTimer::singleShot(
+            kDialogPollMs, &frame, [&frame, action] { whenNoDialogIsOpen(frame, action); });
+}
 
 void restoreLayout(Toolbar &toolbar, const SettingsStore &store)
 {
@@ -55,7 +70,7 @@ bool Load(frmParent &frame, const QString &commandLine)
     else
         Module1::CopyRecentMenu(frame, *first);
 
-    QString appDir = QCoreApplication::applicationDirPath();
+    QString appDir = QApplication::applicationDirPath();
     if (!appDir.endsWith(QLatin1Char('/')))
         appDir += QLatin1Char('/');
     frame.module().AppDir = appDir;

@@ -10,6 +10,9 @@ namespace {
 
 // The signal handler may only write to a descriptor; the event loop reads the other end.
 int g_signalPipe[2] = {-1, -1};
+const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction g_previous[3];
+bool g_handled[3] = {};
 
 void onSignal(int)
 {
@@ -35,16 +38,23 @@ Termination::Termination(QObject *parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        // A signal the starter chose to ignore (nohup) stays ignored.
+        ::sigaction(kSignals[i], nullptr, &g_previous[i]);
+        g_handled[i] = g_previous[i].sa_handler != SIG_IGN;
+        if (g_handled[i])
+            ::sigaction(kSignals[i], &action, nullptr);
+    }
 }
 
 Termination::~Termination()
 {
     if (!m_notifier)
         return;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        std::signal(signal, SIG_DFL);
+    for (int i = 0; i < 3; ++i) {
+        if (g_handled[i])
+            ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    }
     ::close(g_signalPipe[0]);
     ::close(g_signalPipe[1]);
     g_signalPipe[0] = g_signalPipe[1] = -1;

@@ -64,7 +64,13 @@ void BusyMode::SetBusy(bool on, QWidget *previewWindow)
 
 bool BusyMode::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_busy || !event->spontaneous() || !isUserInput(event->type()))
+    if (!m_busy || !isUserInput(event->type()))
+        return false;
+    // Shortcuts and input-method text reach their targets as the program's own events,
+    // though a user sent them; other events the program makes itself pass.
+    const bool fromUser = event->spontaneous() || event->type() == QEvent::Shortcut
+                          || event->type() == QEvent::InputMethod;
+    if (!fromUser)
         return false;
     if (event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_preview) {

@@ -3,14 +3,18 @@
 #include "key_codes.h"
 #include "text_search.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
-#include <QGuiApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <Qsci/qscicommandset.h>
 
 #include <climits>
 #include <cmath>
@@ -146,6 +150,10 @@ void TextEditor::installKeyMap()
             {SCK_TAB, 0, SCI_TAB},
             {SCK_ESCAPE, 0, SCI_CANCEL},
     };
+    // QScintilla keeps its own table of bound keys and claims each of them ahead of the
+    // window's shortcuts; it is emptied along with Scintilla's.
+    standardCommands()->clearKeys();
+    standardCommands()->clearAlternateKeys();
     send(SCI_CLEARALLCMDKEYS);
     for (const Binding &b : bindings)
         send(SCI_ASSIGNCMDKEY, b.key | (b.modifiers << 16), b.command);
@@ -175,10 +183,15 @@ QByteArray TextEditor::Text() const
     return TextRange(0, Length());
 }
 
+void TextEditor::replaceRange(qsizetype from, qsizetype to, QByteArrayView text)
+{
+    send(SCI_SETTARGETRANGE, from, to);
+    send(SCI_REPLACETARGET, text.size(), reinterpret_cast<long>(text.data() ? text.data() : ""));
+}
+
 void TextEditor::SetText(QByteArrayView text)
 {
-    send(SCI_SETTARGETRANGE, 0, Length());
-    send(SCI_REPLACETARGET, text.size(), reinterpret_cast<long>(text.data() ? text.data() : ""));
+    replaceRange(0, Length(), text);
     select(0, 0);
     flushNotifications();
 }
@@ -248,8 +261,7 @@ void TextEditor::SetSelLength(qsizetype length)
 void TextEditor::SetSelText(QByteArrayView text)
 {
     const qsizetype start = SelStart();
-    send(SCI_SETTARGETRANGE, start, selectionEnd());
-    send(SCI_REPLACETARGET, text.size(), reinterpret_cast<long>(text.data() ? text.data() : ""));
+    replaceRange(start, selectionEnd(), text);
     select(start + text.size(), start + text.size());
     flushNotifications();
 }
@@ -520,21 +532,76 @@ void TextEditor::keyPressEvent(QKeyEvent *e)
             return;
         }
     }
-    if (!typesText(e) && !e->text().isEmpty()) {
-        QKeyEvent silent(e->type(),
-                         e->key(),
-                         e->modifiers(),
-                         e->nativeScanCode(),
-                         e->nativeVirtualKey(),
-                         e->nativeModifiers(),
-                         QString(),
-                         e->isAutoRepeat(),
-                         e->count());
-        QsciScintilla::keyPressEvent(&silent);
-        e->setAccepted(silent.isAccepted());
+    const bool printable = !e->text().isEmpty() && e->text().front().isPrint();
+    if (!printable || (typesText(e) && m_encoding == TextEncoding::Utf8)) {
+        QsciScintilla::keyPressEvent(typesText(e) ? e : withoutText(e).get());
         return;
     }
-    QsciScintilla::keyPressEvent(e);
+    // Single-byte text is typed as Latin-1 by the control, which has no characters for
+    // the bytes 0x80 to 0x9F: those go in as the document's own bytes. A character the
+    // document cannot hold is refused, not typed as '?'.
+    if (typesText(e)) {
+        bool ok = true;
+        const QByteArray bytes = encode(e->text(), &ok);
+        if (!ok) {
+            QApplication::beep();
+            e->accept();
+        } else if (std::any_of(bytes.begin(), bytes.end(), [](char b) {
+                       return uchar(b) >= 0x80 && uchar(b) < 0xA0;
+                   })) {
+            typeBytes(bytes);
+            e->accept();
+        } else {
+            QsciScintilla::keyPressEvent(e);
+        }
+        return;
+    }
+    auto silent = withoutText(e);
+    QsciScintilla::keyPressEvent(silent.get());
+    e->setAccepted(silent->isAccepted());
+}
+
+std::unique_ptr<QKeyEvent> TextEditor::withoutText(const QKeyEvent *e)
+{
+    return std::make_unique<QKeyEvent>(e->type(),
+                                       e->key(),
+                                       e->modifiers(),
+                                       e->nativeScanCode(),
+                                       e->nativeVirtualKey(),
+                                       e->nativeModifiers(),
+                                       QString(),
+                                       e->isAutoRepeat(),
+                                       e->count());
+}
+
+void TextEditor::typeBytes(QByteArrayView bytes)
+{
+    // In overtype mode a typed character takes the place of the next one, line ends
+    // aside.
+    const qsizetype start = SelStart();
+    qsizetype end = selectionEnd();
+    if (start == end && send(SCI_GETOVERTYPE) && end < Length() && CharAt(end) != '\r'
+        && CharAt(end) != '\n')
+        ++end;
+    replaceRange(start, end, bytes);
+    select(start + bytes.size(), start + bytes.size());
+    flushNotifications();
+}
+
+void TextEditor::inputMethodEvent(QInputMethodEvent *e)
+{
+    if (m_encoding == TextEncoding::Utf8 || e->commitString().isEmpty()) {
+        QsciScintilla::inputMethodEvent(e);
+        return;
+    }
+    bool ok = true;
+    const QByteArray bytes = encode(e->commitString(), &ok);
+    QInputMethodEvent rest(e->preeditString(), e->attributes());
+    QsciScintilla::inputMethodEvent(&rest);
+    if (ok)
+        typeBytes(bytes);
+    else
+        QApplication::beep();
 }
 
 void TextEditor::contextMenuEvent(QContextMenuEvent *e)
@@ -566,6 +633,42 @@ void TextEditor::dragEnterEvent(QDragEnterEvent *e)
         return;
     }
     QsciScintilla::dragEnterEvent(e);
+}
+
+void TextEditor::dropEvent(QDropEvent *e)
+{
+    // The control's own drop would turn every line end into CR LF; the text goes in as
+    // it is.
+    if (e->mimeData()->hasUrls() || !e->mimeData()->hasText()) {
+        e->ignore();
+        return;
+    }
+    bool rectangular = false;
+    const QByteArray bytes = fromMimeData(e->mimeData(), rectangular);
+    const QPoint at = e->position().toPoint();
+    qsizetype pos = snapOutOfLineBreak(send(SCI_POSITIONFROMPOINT, at.x(), at.y()));
+    const bool moving = e->source() == this && e->dropAction() == Qt::MoveAction;
+    const qsizetype from = SelStart();
+    const qsizetype to = selectionEnd();
+    if (moving && pos >= from && pos <= to) {
+        e->setDropAction(Qt::CopyAction); // dropped onto itself: nothing moves
+        e->accept();
+        return;
+    }
+    send(SCI_BEGINUNDOACTION);
+    if (moving && pos > to) {
+        replaceRange(pos, pos, bytes);
+        replaceRange(from, to, {});
+        pos -= to - from;
+    } else {
+        if (moving)
+            replaceRange(from, to, {});
+        replaceRange(pos, pos, bytes);
+    }
+    send(SCI_ENDUNDOACTION);
+    select(pos, pos + bytes.size());
+    flushNotifications();
+    e->acceptProposedAction();
 }
 
 QByteArray TextEditor::fromMimeData(const QMimeData *source, bool &rectangular) const

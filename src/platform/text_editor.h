@@ -8,6 +8,8 @@
 #include <QString>
 #include <Qsci/qsciscintilla.h>
 
+#include <memory>
+
 // The text editor control of a document window: a plain-text editor over the document's
 // bytes. Positions are 0-based byte offsets; a CR LF counts two and is one caret step,
 // a lone CR or LF stays one character. Text goes in and out as bytes in the document's
@@ -104,6 +106,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
@@ -118,10 +122,14 @@ private:
     void applyFont();
     void installKeyMap();
     static bool typesText(const QKeyEvent *e);
+    // The same key, typing nothing.
+    static std::unique_ptr<QKeyEvent> withoutText(const QKeyEvent *e);
     qsizetype selectionEnd() const;
     qsizetype clampPosition(qsizetype pos) const;
     qsizetype snapOutOfLineBreak(qsizetype pos) const;
     void select(qsizetype anchor, qsizetype caret);
+    void replaceRange(qsizetype from, qsizetype to, QByteArrayView text);
+    void typeBytes(QByteArrayView bytes);
     void caretMoved();
     // Whether pos lies inside a word (word characters on both sides).
     bool splitsWord(qsizetype pos) const;

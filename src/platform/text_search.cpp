@@ -74,13 +74,13 @@ TextMatcher::TextMatcher(QByteArrayView needle, TextEncoding encoding, bool matc
         for (const char32_t cp : text.toUcs4()) {
             const char32_t folded = foldCodePoint(cp);
             if (m_foldedCodePoints.isEmpty()) {
-                // Every character that folds to the first one: itself and its other cases.
-                for (const char32_t v : {cp,
-                                         folded,
-                                         QChar::toUpper(folded),
-                                         QChar::toLower(folded),
-                                         QChar::toTitleCase(folded)})
+                // Any multi-byte character may fold to the first one (the Kelvin sign
+                // to k, capital sharp s to ß), so every lead byte is a candidate.
+                addFirstBytes(m_firstByte, cp);
+                for (const char32_t v : {folded, QChar::toUpper(folded), QChar::toLower(folded)})
                     addFirstBytes(m_firstByte, v);
+                for (int b = 0xC2; b <= 0xF4; ++b)
+                    m_firstByte[b] = true;
             }
             m_foldedCodePoints.append(folded);
         }

@@ -11,6 +11,7 @@
 
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 
 class tst_Documents : public QObject
@@ -34,6 +35,7 @@ private slots:
     void fileMenus_data();
     void fileMenus();
     void menuShortcutsReachTheMenusFromTheEditor();
+    void busyModeStopsShortcuts();
     void exitClosesEveryWindow();
     void endTagCheckMarkAtInitialize();
 
@@ -261,6 +263,30 @@ void tst_Documents::menuShortcutsReachTheMenusFromTheEditor()
     QTest::keyClick(first->Text1, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(t->frame().module().Docs.Count(), 2);
     QCOMPARE(first->Text1->Text(), QByteArray());
+
+    // Keys the editing component knows of its own (Ctrl+Z, Ctrl+T, Ctrl+D) go to the
+    // window's commands as well.
+    frmChild *second = t->document(2);
+    for (const QKeyCombination key :
+         {Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_T, Qt::CTRL | Qt::Key_D}) {
+        QAction command(QStringLiteral("command"));
+        command.setShortcut(key);
+        t->frame().addAction(&command);
+        QSignalSpy triggered(&command, &QAction::triggered);
+        QTest::keyClick(second->Text1, key.key(), key.keyboardModifiers());
+        QVERIFY2(triggered.count() == 1, qPrintable(QKeySequence(key).toString()));
+    }
+}
+
+void tst_Documents::busyModeStopsShortcuts()
+{
+    frmChild *window = t->newDocument();
+    Module1::SetBusy(t->frame(), -1);
+    QTest::keyClick(window->Text1, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(window->Text1, Qt::Key_F4, Qt::ControlModifier);
+    Module1::SetBusy(t->frame(), 0);
+    QCOMPARE(t->frame().module().Docs.Count(), 1);
+    QVERIFY(window->isVisible());
 }
 
 void tst_Documents::exitClosesEveryWindow()

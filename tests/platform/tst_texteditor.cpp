@@ -1,6 +1,8 @@
 #include "platform/encoding.h"
 #include "platform/text_editor.h"
 
+#include <QDropEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +33,8 @@ private slots:
     void keyDownCodes();
     void keyDownCancel();
     void ctrlAndAltTypeNothing();
+    void typingInWindows1252();
+    void dropKeepsLineEnds();
     void changeAndSelChange();
     void undo();
     void firstFont();
@@ -123,6 +127,12 @@ void tst_TextEditor::find_data()
             << QByteArray("caf\xC9!") << QByteArray("\xE9") << 0 << -1 << 4 << -1 << 0 << 0;
     QTest::newRow("UTF-8 letters") << QByteArray("x CAF\xC3\x89") << QByteArray("caf\xC3\xA9") << 0
                                    << -1 << 0 << 2 << 2 << 5;
+    QTest::newRow("UTF-8 capital sharp s") << QByteArray("x \xE1\xBA\x9E"
+                                                         "a \xC3\x9F"
+                                                         "a")
+                                           << QByteArray("\xC3\x9F"
+                                                         "a")
+                                           << 0 << -1 << 0 << 2 << 2 << 4;
     QTest::newRow("UTF-8 whole word")
             << QByteArray("\xC3\xA9t\xC3\xA9 t") << QByteArray("t") << 0 << -1 << 2 << 6 << 6 << 1;
 }
@@ -354,6 +364,35 @@ void tst_TextEditor::ctrlAndAltTypeNothing()
     QCOMPARE(editor->Text(), QByteArray());
     QTest::keyClicks(editor.get(), "ok");
     QCOMPARE(editor->Text(), QByteArray("ok"));
+}
+
+void tst_TextEditor::typingInWindows1252()
+{
+    load("caf\xE9");
+    editor->SetSelStart(4);
+    QTest::sendKeyEvent(
+            QTest::Click, editor.get(), Qt::Key_unknown, QStringLiteral("€"), Qt::NoModifier);
+    QTest::sendKeyEvent(
+            QTest::Click, editor.get(), Qt::Key_unknown, QStringLiteral("“"), Qt::NoModifier);
+    // Not a Windows-1252 character: refused rather than typed as '?'.
+    QTest::sendKeyEvent(
+            QTest::Click, editor.get(), Qt::Key_unknown, QStringLiteral("中"), Qt::NoModifier);
+    QCOMPARE(editor->Text(), QByteArray("caf\xE9\x80\x93"));
+}
+
+void tst_TextEditor::dropKeepsLineEnds()
+{
+    load("xy");
+    QMimeData data;
+    data.setText(QStringLiteral("a\nb\rc"));
+    QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(editor->Text(), QByteArray("a\nb\rcxy"));
+    QCOMPARE(editor->SelText(), QByteArray("a\nb\rc"));
 }
 
 void tst_TextEditor::changeAndSelChange()
