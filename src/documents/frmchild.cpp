@@ -5,6 +5,7 @@
 #include "document_files.h"
 #include "editing/recent_files.h"
 #include "frame/frmparent.h"
+#include "html/insert_tag.h"
 #include "new_document.h"
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"
@@ -41,6 +42,14 @@ void frmChild::wireMenus()
     });
     onClick(menus->mnuFileInsert, this, [this] { DocumentFiles::Insert(*this); });
     RecentFiles::OnClick(menus->mnuFileRecent, m_frame);
+
+    onClick(menus->mnuInsertNbsp, this, [this] { Text1->SetSelText("&nbsp;"); });
+    const std::pair<QAction *, const char *> blockTags[] = {{menus->mnuInsertHtml, "HTML/"},
+                                                            {menus->mnuInsertHead, "HEAD/"},
+                                                            {menus->mnuInsertBody, "BODY/"}};
+    for (const auto &[item, tag] : blockTags)
+        onClick(item, this, [this, tag] { Module1::InsertTag(m_frame, tag, "\r\n"); });
+    onClick(menus->mnuInsertTitle, this, [this] { Module1::InsertTag(m_frame, "TITLE/", {}); });
     onClick(menus->mnuFileClose, this, [this] { close(); });
     onClick(menus->mnuFileExit, this, [this] { m_frame.close(); });
 }
