@@ -3,6 +3,7 @@
 #include "child_menus.h"
 #include "closing.h"
 #include "document_files.h"
+#include "editing/edit_commands.h"
 #include "editing/recent_files.h"
 #include "frame/frmparent.h"
 #include "html/insert_tag.h"
@@ -42,6 +43,15 @@ void frmChild::wireMenus()
     });
     onClick(menus->mnuFileInsert, this, [this] { DocumentFiles::Insert(*this); });
     RecentFiles::OnClick(menus->mnuFileRecent, m_frame);
+
+    using namespace EditCommands;
+    onClick(menus->mnuEditUndo, this, [this] { Undo(*this); });
+    onClick(menus->mnuEditCut, this, [this] { Cut(*this); });
+    onClick(menus->mnuEditCopy, this, [this] { Copy(*this); });
+    onClick(menus->mnuEditPaste, this, [this] { Paste(*this); });
+    onClick(menus->mnuEditDelete, this, [this] { Delete(*this); });
+    onClick(menus->mnuEditSelectAll, this, [this] { SelectAll(*this); });
+    connect(menus->mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateMenu(*this); });
 
     onClick(menus->mnuInsertNbsp, this, [this] { Text1->SetSelText("&nbsp;"); });
     const std::pair<QAction *, const char *> blockTags[] = {{menus->mnuInsertHtml, "HTML/"},

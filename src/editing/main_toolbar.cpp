@@ -1,11 +1,16 @@
 #include "main_toolbar.h"
 
 #include "documents/document_files.h"
+#include "documents/frmchild.h"
 #include "documents/new_document.h"
+#include "editing/edit_commands.h"
 #include "frame/frmparent.h"
 #include "platform/pictures.h"
+#include "platform/text_editor.h"
 #include "platform/toolbar.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QPainterPath>
 
 namespace MainToolbar {
@@ -151,15 +156,34 @@ void Build(Toolbar &toolbar)
 
 void ButtonClick(frmParent &frame, const QString &key)
 {
-    if (key == QLatin1String("new"))
+    if (key == QLatin1String("new")) {
         Module1::NewDocument(frame);
-    else if (key == QLatin1String("newHtml"))
+        return;
+    }
+    if (key == QLatin1String("newHtml")) {
         Module1::NewHtmlDocument(frame);
-    else if (key == QLatin1String("open"))
+        return;
+    }
+    if (key == QLatin1String("open")) {
         DocumentFiles::OpenChosenFiles(frame);
-    else if (key == QLatin1String("SaveAs") && frame.ActiveDocument())
-        Module1::SaveDocumentAs(frame,
-                                std::int16_t(frame.module().Docs.IndexOf(frame.ActiveDocument())));
+        return;
+    }
+    // The other buttons show only while a document is open.
+    frmChild *active = frame.ActiveDocument();
+    if (!active)
+        return;
+    TextEditor &text = *active->Text1;
+    // Unlike the Edit menu's, the toolbar's Cut and Copy do not empty the clipboard first.
+    if (key == QLatin1String("SaveAs")) {
+        Module1::SaveDocumentAs(frame, std::int16_t(frame.module().Docs.IndexOf(active)));
+    } else if (key == QLatin1String("Cut")) {
+        QApplication::clipboard()->setText(text.decode(text.SelText()));
+        text.SetSelText({});
+    } else if (key == QLatin1String("Copy")) {
+        QApplication::clipboard()->setText(text.decode(text.SelText()));
+    } else if (key == QLatin1String("Paste")) {
+        EditCommands::Paste(*active);
+    }
 }
 
 } // namespace MainToolbar

@@ -266,6 +266,12 @@ void TextEditor::SetSelText(QByteArrayView text)
     flushNotifications();
 }
 
+void TextEditor::SelectCaretStepRight()
+{
+    send(SCI_CHARRIGHTEXTEND);
+    flushNotifications();
+}
+
 // ---- find -------------------------------------------------------------------------
 
 qsizetype TextEditor::Find(QByteArrayView text, qsizetype start, qsizetype end, int options)
@@ -375,6 +381,9 @@ bool TextEditor::LoadFile(const QString &path, int type, QString *error)
     }
     m_encoding = validator.finish() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
     installDocument(loader->ConvertToDocument());
+    // The loader fills the document with undo off and leaves it so.
+    send(SCI_SETUNDOCOLLECTION, 1);
+    send(SCI_EMPTYUNDOBUFFER);
     m_changePending = true;
     select(0, 0);
     flushNotifications();

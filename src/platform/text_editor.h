@@ -46,6 +46,9 @@ public:
     // the new text with nothing selected.
     QByteArray SelText() const;
     void SetSelText(QByteArrayView text);
+    // Selects from the caret one caret step to the right, as Shift+Right does: one
+    // character, or a whole CR LF pair.
+    void SelectCaretStepRight();
 
     // Position of the first match from start that ends at or before end (-1: the end
     // of the text), or -1. A match becomes the selection; a failure leaves it. Letter

@@ -418,10 +418,14 @@ void tst_TextEditor::changeAndSelChange()
 
 void tst_TextEditor::undo()
 {
+    load("loaded\r\n"); // a loaded file can be undone as well
+    QVERIFY(!editor->CanUndo());
     QTest::keyClicks(editor.get(), "abc");
     QVERIFY(editor->CanUndo());
     editor->Undo();
-    QVERIFY(editor->Text().size() < 3);
+    QCOMPARE(editor->Text(), QByteArray("loaded\r\n")); // typing is one step
+    QVERIFY(!editor->CanUndo());
+    QTest::keyClicks(editor.get(), "x");
     editor->EmptyUndoBuffer();
     QVERIFY(!editor->CanUndo());
 }
