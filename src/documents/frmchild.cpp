@@ -5,11 +5,13 @@
 #include "document_files.h"
 #include "editing/edit_commands.h"
 #include "editing/recent_files.h"
+#include "editing/window_commands.h"
 #include "frame/frmparent.h"
 #include "html/insert_tag.h"
 #include "new_document.h"
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"
+#include "platform/toolbar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -52,6 +54,27 @@ void frmChild::wireMenus()
     onClick(menus->mnuEditDelete, this, [this] { Delete(*this); });
     onClick(menus->mnuEditSelectAll, this, [this] { SelectAll(*this); });
     connect(menus->mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateMenu(*this); });
+
+    onClick(menus->mnuOptionsHtmlToolbar, this, [this] {
+        m_frame.tlbHtml->setVisible(!m_frame.tlbHtml->isVisibleTo(&m_frame));
+    });
+    onClick(menus->mnuOptionsMainToolbar, this, [this] {
+        m_frame.tlbMain->setVisible(!m_frame.tlbMain->isVisibleTo(&m_frame));
+    });
+    onClick(menus->mnuOptionsInclude, this, [this] { WindowCommands::ToggleEndTags(*this); });
+    connect(menus->mnuOptions, &QMenu::aboutToShow, this, [this] {
+        WindowCommands::UpdateOptionsMenu(*this);
+    });
+    const std::pair<QAction *, int> arrangements[]
+            = {{menus->mnuWindowCascade, WindowCommands::Cascade},
+               {menus->mnuWindowTileH, WindowCommands::TileHorizontally},
+               {menus->mnuWindowTileV, WindowCommands::TileVertically},
+               {menus->mnuWindowArrange, WindowCommands::ArrangeIcons}};
+    for (const auto &[item, arrangement] : arrangements)
+        onClick(item, this, [this, arrangement] { WindowCommands::Arrange(m_frame, arrangement); });
+    connect(menus->mnuWindow, &QMenu::aboutToShow, this, [this] {
+        WindowCommands::ListWindows(m_frame, menus->mnuWindow);
+    });
 
     onClick(menus->mnuInsertNbsp, this, [this] { Text1->SetSelText("&nbsp;"); });
     const std::pair<QAction *, const char *> blockTags[] = {{menus->mnuInsertHtml, "HTML/"},

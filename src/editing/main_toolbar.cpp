@@ -4,6 +4,7 @@
 #include "documents/frmchild.h"
 #include "documents/new_document.h"
 #include "editing/edit_commands.h"
+#include "editing/window_commands.h"
 #include "frame/frmparent.h"
 #include "platform/pictures.h"
 #include "platform/text_editor.h"
@@ -183,6 +184,10 @@ void ButtonClick(frmParent &frame, const QString &key)
         QApplication::clipboard()->setText(text.decode(text.SelText()));
     } else if (key == QLatin1String("Paste")) {
         EditCommands::Paste(*active);
+    } else if (key == QLatin1String("TileH")) {
+        WindowCommands::Arrange(frame, WindowCommands::TileHorizontally);
+    } else if (key == QLatin1String("TileV")) {
+        WindowCommands::Arrange(frame, WindowCommands::TileVertically);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 
 frmParent::frmParent(QWidget *parent)
@@ -54,6 +55,12 @@ frmParent::frmParent(QWidget *parent)
     onClick(menus->mnuFileOpen, this, [this] { DocumentFiles::OpenChosenFiles(*this); });
     RecentFiles::OnClick(menus->mnuFileRecent, *this);
     onClick(menus->mnuFileExit, this, [this] { close(); });
+    onClick(menus->mnuOptionsToolbar, this, [this] {
+        tlbMain->setVisible(!tlbMain->isVisibleTo(this));
+    });
+    connect(menus->mnuOptions, &QMenu::aboutToShow, this, [this] {
+        menus->mnuOptionsToolbar->setChecked(tlbMain->isVisibleTo(this));
+    });
 
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &frmParent::UpdateMenuBar);
     Module1::ShowDocButtons(*this, 0);

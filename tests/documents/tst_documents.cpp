@@ -264,11 +264,11 @@ void tst_Documents::menuShortcutsReachTheMenusFromTheEditor()
     QCOMPARE(t->frame().module().Docs.Count(), 2);
     QCOMPARE(first->Text1->Text(), QByteArray());
 
-    // Keys the editing component knows of its own (Ctrl+T, Ctrl+D, Ctrl+L) go to the
+    // Keys the editing component knows of its own (Ctrl+D, Ctrl+L, Ctrl+U) go to the
     // window's commands as well.
     frmChild *second = t->document(2);
     for (const QKeyCombination key :
-         {Qt::CTRL | Qt::Key_T, Qt::CTRL | Qt::Key_D, Qt::CTRL | Qt::Key_L}) {
+         {Qt::CTRL | Qt::Key_D, Qt::CTRL | Qt::Key_L, Qt::CTRL | Qt::Key_U}) {
         QAction command(QStringLiteral("command"));
         command.setShortcut(key);
         t->frame().addAction(&command);
