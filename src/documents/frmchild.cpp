@@ -3,7 +3,10 @@
 #include "child_menus.h"
 #include "closing.h"
 #include "document_files.h"
+#include "editing/change_case.h"
 #include "editing/edit_commands.h"
+#include "editing/font_commands.h"
+#include "editing/line_end_repair.h"
 #include "editing/recent_files.h"
 #include "editing/window_commands.h"
 #include "frame/frmparent.h"
@@ -54,6 +57,12 @@ void frmChild::wireMenus()
     onClick(menus->mnuEditDelete, this, [this] { Delete(*this); });
     onClick(menus->mnuEditSelectAll, this, [this] { SelectAll(*this); });
     connect(menus->mnuEdit, &QMenu::aboutToShow, this, [this] { UpdateMenu(*this); });
+    const std::pair<QAction *, std::int16_t> caseItems[]
+            = {{menus->mnuEditUpper, 1}, {menus->mnuEditLower, 2}, {menus->mnuEditProper, 3}};
+    for (const auto &[item, mode] : caseItems)
+        onClick(item, this, [this, mode] { Module1::ChangeCase(m_frame, mode); });
+    onClick(menus->mnuEditLf, this, [this] { LineEndRepair::FixNewLineCharacters(*this); });
+    onClick(menus->mnuOptionsFont, this, [this] { FontCommands::ChooseFont(*this); });
 
     onClick(menus->mnuOptionsHtmlToolbar, this, [this] {
         m_frame.tlbHtml->setVisible(!m_frame.tlbHtml->isVisibleTo(&m_frame));

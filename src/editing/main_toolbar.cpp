@@ -3,7 +3,9 @@
 #include "documents/document_files.h"
 #include "documents/frmchild.h"
 #include "documents/new_document.h"
+#include "editing/change_case.h"
 #include "editing/edit_commands.h"
+#include "editing/font_commands.h"
 #include "editing/window_commands.h"
 #include "frame/frmparent.h"
 #include "platform/pictures.h"
@@ -184,6 +186,14 @@ void ButtonClick(frmParent &frame, const QString &key)
         QApplication::clipboard()->setText(text.decode(text.SelText()));
     } else if (key == QLatin1String("Paste")) {
         EditCommands::Paste(*active);
+    } else if (key == QLatin1String("Upper")) {
+        Module1::ChangeCase(frame, 1);
+    } else if (key == QLatin1String("Lower")) {
+        Module1::ChangeCase(frame, 2);
+    } else if (key == QLatin1String("Proper")) {
+        Module1::ChangeCase(frame, 3);
+    } else if (key == QLatin1String("Font")) {
+        FontCommands::ToggleDosFont(frame);
     } else if (key == QLatin1String("TileH")) {
         WindowCommands::Arrange(frame, WindowCommands::TileHorizontally);
     } else if (key == QLatin1String("TileV")) {

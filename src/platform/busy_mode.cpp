@@ -50,6 +50,7 @@ void BusyMode::SetBusy(bool on, QWidget *previewWindow)
 {
     CancelRequested = 0;
     m_preview = on ? previewWindow : nullptr;
+    m_sinceEvents.invalidate();
     if (on == m_busy)
         return;
     m_busy = on;
@@ -60,6 +61,15 @@ void BusyMode::SetBusy(bool on, QWidget *previewWindow)
         qApp->removeEventFilter(this);
         QApplication::restoreOverrideCursor();
     }
+}
+
+void BusyMode::LetEventsThrough()
+{
+    constexpr qint64 kEveryMs = 20;
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEveryMs)
+        return;
+    QCoreApplication::processEvents();
+    m_sinceEvents.start();
 }
 
 bool BusyMode::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +20,11 @@ public:
     void SetBusy(bool on, QWidget *previewWindow);
     bool IsBusy() const { return m_busy; }
 
+    // Lets pending events be processed, so that Esc is seen and the window stays drawn.
+    // Called before every step of a long command, it does the work every few
+    // milliseconds only, so a step stays cheap.
+    void LetEventsThrough();
+
     // -1 when Esc was pressed during busy mode, else 0.
     std::int16_t CancelRequested = 0;
 
@@ -27,5 +33,6 @@ protected:
 
 private:
     bool m_busy = false;
+    QElapsedTimer m_sinceEvents;
     QPointer<QWidget> m_preview;
 };
