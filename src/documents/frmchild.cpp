@@ -10,6 +10,7 @@
 #include "editing/recent_files.h"
 #include "editing/window_commands.h"
 #include "frame/frmparent.h"
+#include "help/help_commands.h"
 #include "html/insert_tag.h"
 #include "new_document.h"
 #include "platform/menu_items.h"
@@ -84,6 +85,9 @@ void frmChild::wireMenus()
     connect(menus->mnuWindow, &QMenu::aboutToShow, this, [this] {
         WindowCommands::ListWindows(m_frame, menus->mnuWindow);
     });
+
+    onClick(menus->mnuHelpContents, this, [this] { Module1::ShowHelpContents(m_frame); });
+    onClick(menus->mnuHelpAbout, this, [this] { HelpCommands::ShowAbout(m_frame); });
 
     onClick(menus->mnuInsertNbsp, this, [this] { Text1->SetSelText("&nbsp;"); });
     const std::pair<QAction *, const char *> blockTags[] = {{menus->mnuInsertHtml, "HTML/"},

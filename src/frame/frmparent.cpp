@@ -9,6 +9,7 @@
 #include "dropped_files.h"
 #include "editing/main_toolbar.h"
 #include "frame_menus.h"
+#include "help/help_commands.h"
 #include "html/html_toolbar.h"
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"
@@ -58,6 +59,8 @@ frmParent::frmParent(QWidget *parent)
     onClick(menus->mnuOptionsToolbar, this, [this] {
         tlbMain->setVisible(!tlbMain->isVisibleTo(this));
     });
+    onClick(menus->mnuHelpContents, this, [this] { Module1::ShowHelpContents(*this); });
+    onClick(menus->mnuHelpAbout, this, [this] { HelpCommands::ShowAbout(*this); });
     connect(menus->mnuOptions, &QMenu::aboutToShow, this, [this] {
         menus->mnuOptionsToolbar->setChecked(tlbMain->isVisibleTo(this));
     });
