@@ -96,7 +96,7 @@ QString frmAbout::webAddress()
 
 QString frmAbout::reportAddress()
 {
-    return QStringLiteral("mailto:bugs@quillix.example.org");
+    return QStringLiteral("mailto:bugs@example.org");
 }
 
 bool frmAbout::eventFilter(QObject *watched, QEvent *event)
