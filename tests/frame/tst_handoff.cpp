@@ -663,7 +663,12 @@ void tst_Handoff::startWithoutRunningCopy()
     const QString file = makeFile(dir + QStringLiteral("/c.txt"));
     QProcess *program = start({file}, dir, config);
     QTest::qWait(kStaysMs);
-    QCOMPARE(program->state(), QProcess::Running);
+    QVERIFY2(
+            program->state() == QProcess::Running,
+            qPrintable(QStringLiteral("ended with %1 (%2): %3")
+                               .arg(program->exitCode())
+                               .arg(program->exitStatus() == QProcess::CrashExit ? "crash" : "exit")
+                               .arg(QString::fromLocal8Bit(program->readAllStandardError()))));
     QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
 
     // It serves in place of the dead copy.
