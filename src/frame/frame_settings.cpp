@@ -4,6 +4,7 @@
 #include "frmparent.h"
 #include "platform/menu_items.h"
 #include "platform/settings_store.h"
+#include "platform/toolbar.h"
 
 #include <QAction>
 #include <QScreen>
@@ -42,6 +43,13 @@ QString measure(int twips)
 }
 
 } // namespace
+
+void SaveToolbarLayout(const Toolbar &toolbar)
+{
+    SettingsStore store(QString::fromLatin1(kKeyPath));
+    store.Write(toolbar.objectName(), toolbar.Layout());
+    store.Sync();
+}
 
 int pixelsFromTwips(int twips, double dotsPerInch)
 {

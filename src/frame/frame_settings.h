@@ -3,6 +3,7 @@
 #include <QString>
 
 class SettingsStore;
+class Toolbar;
 class frmParent;
 
 // The settings that survive from one run to the next: the frame's place, size and
@@ -20,6 +21,9 @@ QString Read(frmParent &frame, const SettingsStore &store);
 // Shutdown: the recent files changed in this run, the place and size when the frame is
 // in its normal state, the state and the end-tag option.
 void Write(frmParent &frame, SettingsStore &store);
+
+// Stores a toolbar's layout under its name, as soon as the user has rearranged it.
+void SaveToolbarLayout(const Toolbar &toolbar);
 
 // Twips (1440 to the inch) and pixels at the screen's logical resolution.
 int pixelsFromTwips(int twips, double dotsPerInch);

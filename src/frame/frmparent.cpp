@@ -9,6 +9,7 @@
 #include "dropped_files.h"
 #include "editing/main_toolbar.h"
 #include "frame_menus.h"
+#include "frame_settings.h"
 #include "help/help_commands.h"
 #include "html/html_toolbar.h"
 #include "platform/menu_items.h"
@@ -45,6 +46,11 @@ frmParent::frmParent(QWidget *parent)
     tlbHtml = new Toolbar(QStringLiteral("tlbHtml"), this);
     HtmlToolbar::Build(*tlbHtml);
     addToolBar(Qt::TopToolBarArea, tlbHtml);
+    for (Toolbar *toolbar : {tlbMain, tlbHtml}) {
+        connect(toolbar, &Toolbar::LayoutChanged, this, [toolbar] {
+            FrameSettings::SaveToolbarLayout(*toolbar);
+        });
+    }
     connect(tlbMain, &Toolbar::ButtonClick, this, [this](const QString &key) {
         MainToolbar::ButtonClick(*this, key);
     });

@@ -1,5 +1,9 @@
 #include "toolbar.h"
 
+#include "toolbar_customize.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPixmap>
 
 Toolbar::Toolbar(const QString &name, QWidget *parent)
@@ -58,7 +62,7 @@ QStringList Toolbar::Keys() const
     return keys;
 }
 
-QAction *Toolbar::knownButton(const QString &key) const
+QAction *Toolbar::KnownButton(const QString &key) const
 {
     for (QAction *action : m_buttons) {
         if (action->objectName() == key)
@@ -84,7 +88,7 @@ bool Toolbar::RestoreLayout(const QString &layout)
             buttons << nullptr;
             continue;
         }
-        QAction *button = knownButton(entry);
+        QAction *button = KnownButton(entry);
         if (!button || buttons.contains(button))
             return false;
         buttons << button;
@@ -103,6 +107,36 @@ bool Toolbar::RestoreLayout(const QString &layout)
             addSeparator();
     }
     return true;
+}
+
+QStringList Toolbar::AllKeys() const
+{
+    QStringList keys;
+    for (const QAction *button : m_buttons)
+        keys << button->objectName();
+    return keys;
+}
+
+void Toolbar::Customize()
+{
+    ToolbarCustomize dialog(*this, window());
+    if (dialog.exec() != QDialog::Accepted || dialog.Layout() == Layout())
+        return;
+    if (RestoreLayout(dialog.Layout()))
+        emit LayoutChanged();
+}
+
+void Toolbar::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QToolBar::mouseDoubleClickEvent(event);
+    Customize();
+}
+
+void Toolbar::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&Customize..."), this, &Toolbar::Customize);
+    menu.exec(event->globalPos());
 }
 
 void Toolbar::SetButtonVisible(const QString &key, bool visible)

@@ -30,11 +30,22 @@ public:
     // empty changes nothing and gives false.
     bool RestoreLayout(const QString &layout);
 
-private:
-    QAction *knownButton(const QString &key) const;
+    // Every button made, whether the layout shows it or not, in the designed order.
+    QStringList AllKeys() const;
+    QAction *KnownButton(const QString &key) const;
 
+    // The customise dialog (also by a double click on the toolbar or its context menu);
+    // a change the user confirms is reported by LayoutChanged.
+    void Customize();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
     QList<QAction *> m_buttons; // every button made, on the toolbar or not
 
 signals:
     void ButtonClick(const QString &key);
+    void LayoutChanged();
 };

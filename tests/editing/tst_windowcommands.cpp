@@ -3,6 +3,7 @@
 #include "editing/window_commands.h"
 #include "frame/frame_menus.h"
 #include "frame/frmparent.h"
+#include "platform/settings_store.h"
 #include "platform/text_editor.h"
 #include "platform/toolbar.h"
 #include "support/test_frame.h"
@@ -25,6 +26,7 @@ private slots:
     void tile_data();
     void tile();
     void windowList();
+    void rearrangedToolbarIsStored();
 
 private:
     std::unique_ptr<TestFrame> t;
@@ -126,6 +128,16 @@ void tst_WindowCommands::windowList()
     QCOMPARE(listed, QStringList({"&1 /x/R&&D.txt", "&2 Document2 *"}));
     first->trigger();
     QCOMPARE(t->frame().ActiveDocument(), a);
+}
+
+void tst_WindowCommands::rearrangedToolbarIsStored()
+{
+    Toolbar &toolbar = *t->frame().tlbHtml;
+    QVERIFY(toolbar.RestoreLayout(QStringLiteral("B,I,|,U")));
+    emit toolbar.LayoutChanged();
+    const SettingsStore store(QStringLiteral("Software\\ZR\\Quillix"));
+    QCOMPARE(store.Read(QStringLiteral("tlbHtml"), 4096).value_or(QString()),
+             QStringLiteral("B,I,|,U"));
 }
 
 QTEST_MAIN(tst_WindowCommands)
