@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -51,6 +52,10 @@ frmParent::frmParent(QWidget *parent)
             FrameSettings::SaveToolbarLayout(*toolbar);
         });
     }
+    connect(tlbHtml, &Toolbar::ButtonClick, this, [this](const QString &key) {
+        HtmlToolbar::ButtonClick(
+                *this, key, QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+    });
     connect(tlbMain, &Toolbar::ButtonClick, this, [this](const QString &key) {
         MainToolbar::ButtonClick(*this, key);
     });

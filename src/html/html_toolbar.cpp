@@ -1,6 +1,12 @@
 #include "html_toolbar.h"
 
+#include "documents/frmchild.h"
+#include "frame/frmparent.h"
+#include "frmheading.h"
+#include "insert_tag.h"
+#include "list_table_builders.h"
 #include "platform/pictures.h"
+#include "platform/text_editor.h"
 #include "platform/toolbar.h"
 
 namespace HtmlToolbar {
@@ -155,6 +161,95 @@ void Build(Toolbar &toolbar)
     toolbar.AddButton(QStringLiteral("Empty"),
                       QStringLiteral("Other tag: < ... ></ ... >"),
                       lettered(QStringLiteral("<>"), tagLetters(10)));
+}
+
+void ButtonClick(frmParent &frame, const QString &key, bool ctrl)
+{
+    frmChild *window = frame.ActiveDocument();
+    if (!window)
+        return;
+    TextEditor &Text1 = *window->Text1;
+    const QByteArray s = Text1.SelText();
+    const QByteArray crlf = "\r\n";
+    const auto endTag = [&frame](const char *tag) {
+        return frame.module().IncludeEndTags != 0 ? QByteArray(tag) : QByteArray();
+    };
+    const QByteArray nbsp = Text1.encode(QString(QChar(0xA0)));
+    const auto list = [&] { return ListTableBuilders::BuildListItems(frame, s); };
+    const auto rows = [&] {
+        return ListTableBuilders::BuildTableCells(frame, s, "<TR>", endTag("</TR>"), nbsp);
+    };
+
+    // Buttons that wrap the selection by InsertTag, and the two prompts, end here.
+    const std::pair<const char *, const char *> wrapping[]
+            = {{"B", "B/"}, {"I", "I/"}, {"U", "U/"}, {"Center", "CENTER/"}};
+    for (const auto &[button, tag] : wrapping) {
+        if (key == QLatin1String(button)) {
+            Module1::InsertTag(frame, tag, {});
+            return;
+        }
+    }
+    if (key == QLatin1String("H")) {
+        auto *prompt = new frmHeading(frame);
+        prompt->setAttribute(Qt::WA_DeleteOnClose);
+        prompt->exec();
+        return;
+    }
+    if (key == QLatin1String("Empty")) {
+        const QString answer = frame.prompts().InputBox(QStringLiteral("Tag name?")).toUpper();
+        Text1.SetFocus();
+        if (!answer.isEmpty())
+            Module1::InsertTag(frame, Text1.encode(answer) + '/', {});
+        return;
+    }
+
+    // The others give a replacement and how far after the selection's start the caret goes.
+    QByteArray replacement;
+    qsizetype offset = 0;
+    if (key == QLatin1String("Comment")) {
+        replacement = "<!-- " + s + " -->", offset = 5;
+    } else if (key == QLatin1String("Ahref")) {
+        replacement = "<A href=>" + s + "</A>", offset = 8;
+    } else if (key == QLatin1String("Aname")) {
+        replacement = "<A name=>" + s + "</A>", offset = 8;
+    } else if (key == QLatin1String("IMG")) {
+        replacement = "<IMG src=" + s + ">", offset = 9;
+    } else if (key == QLatin1String("Font")) {
+        replacement = ctrl ? "<FONT size=>" + s + "</FONT>" : "<FONT color=>" + s + "</FONT>";
+        offset = ctrl ? 11 : 12;
+    } else if (key == QLatin1String("HR") || key == QLatin1String("P")
+               || key == QLatin1String("BR")) {
+        replacement = '<' + key.toLatin1() + '>';
+    } else if (key == QLatin1String("UL") || key == QLatin1String("OL")) {
+        const QByteArray tag = key.toLatin1();
+        replacement = '<' + tag + '>' + crlf + (ctrl ? s : list()) + crlf + "</" + tag + '>';
+        offset = ctrl ? 6 : 10;
+    } else if (key == QLatin1String("LI")) {
+        replacement = ctrl ? "<LI>" + s + endTag("</LI>") : list();
+        offset = 4;
+    } else if (key == QLatin1String("Table")) {
+        replacement = "<TABLE>" + crlf + (ctrl ? s : rows()) + crlf + "</TABLE>";
+        offset = ctrl ? 9 : 17;
+    } else if (key == QLatin1String("TH")) {
+        replacement = "<TH>" + s + endTag("</TH>"), offset = 4;
+    } else if (key == QLatin1String("TR")) {
+        replacement = ctrl ? "<TR><TD>" + s + endTag("</TD></TR>") : rows();
+        offset = 8;
+    } else if (key == QLatin1String("TD")) {
+        replacement = ctrl ? "<TD>" + s + endTag("</TD>")
+                           : ListTableBuilders::BuildTableCells(frame, s, {}, {}, nbsp);
+        offset = 4;
+    } else if (key == QLatin1String("Script")) {
+        replacement = "<SCRIPT type=text/javascript><!--" + crlf + s + crlf + "//--></SCRIPT>";
+        offset = 35;
+    } else {
+        return;
+    }
+    const qsizetype target = Text1.SelStart() + offset;
+    if (!replacement.isEmpty())
+        Text1.SetSelText(replacement);
+    if (offset != 0)
+        Text1.SetSelStart(target);
 }
 
 } // namespace HtmlToolbar
