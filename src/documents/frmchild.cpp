@@ -11,6 +11,7 @@
 #include "editing/window_commands.h"
 #include "frame/frmparent.h"
 #include "help/help_commands.h"
+#include "html/editor_keys.h"
 #include "html/insert_tag.h"
 #include "new_document.h"
 #include "platform/menu_items.h"
@@ -25,6 +26,12 @@ frmChild::frmChild(frmParent &frame)
     : m_frame(frame)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The window's own system menu would claim Ctrl+W and Ctrl+F4; the document's menus
+    // and keys have them.
+    if (QMenu *system = systemMenu()) {
+        for (QAction *item : system->actions())
+            item->setShortcuts({});
+    }
     Text1 = new TextEditor(this);
     setWidget(Text1); // the editor always fills the client area
     menus = new ChildMenus(this);
@@ -35,6 +42,9 @@ frmChild::frmChild(frmParent &frame)
 
     connect(Text1, &TextEditor::Change, this, &frmChild::Text1_Change);
     connect(Text1, &TextEditor::SelChange, this, &frmChild::ShowLineDisplay);
+    connect(Text1, &TextEditor::KeyDown, this, [this](int &keyCode, int shift) {
+        EditorKeys::KeyDown(*this, keyCode, shift);
+    });
 }
 
 void frmChild::wireMenus()

@@ -30,6 +30,8 @@ public:
 
     TextEditor *Text1;
     ChildMenus *menus;
+    // The user agreed to overtype mode with the Insert key.
+    bool Overtype = false;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

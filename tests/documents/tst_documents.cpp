@@ -36,6 +36,7 @@ private slots:
     void fileMenus();
     void menuShortcutsReachTheMenusFromTheEditor();
     void busyModeStopsShortcuts();
+    void closeKeysCloseOnlyThroughTheMenu();
     void exitClosesEveryWindow();
     void endTagCheckMarkAtInitialize();
 
@@ -276,6 +277,18 @@ void tst_Documents::menuShortcutsReachTheMenusFromTheEditor()
         QTest::keyClick(second->Text1, key.key(), key.keyboardModifiers());
         QVERIFY2(triggered.count() == 1, qPrintable(QKeySequence(key).toString()));
     }
+}
+
+void tst_Documents::closeKeysCloseOnlyThroughTheMenu()
+{
+    frmChild *first = t->newDocument();
+    frmChild *second = t->newDocument();
+    QTest::keyClick(second->Text1, Qt::Key_W, Qt::ControlModifier); // a key command, not Close
+    QCOMPARE(second->Text1->Text(), QByteArray("Response.Write"));
+    t->prompts->messageAnswers << Prompts::No; // do not save the typing
+    QTest::keyClick(second->Text1, Qt::Key_F4, Qt::ControlModifier);
+    QCOMPARE(t->frame().module().Docs.Count(), 1);
+    QCOMPARE(t->frame().ActiveDocument(), first);
 }
 
 void tst_Documents::busyModeStopsShortcuts()

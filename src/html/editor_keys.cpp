@@ -1,0 +1,238 @@
+#include "editor_keys.h"
+
+#include "documents/busy.h"
+#include "documents/child_menus.h"
+#include "documents/frmchild.h"
+#include "editing/change_case.h"
+#include "editing/edit_commands.h"
+#include "frame/frmparent.h"
+#include "insert_tag.h"
+#include "platform/text_editor.h"
+
+#include <QAction>
+#include <QMdiArea>
+
+namespace EditorKeys {
+
+namespace {
+
+// The combination number: key code + 1000 x modifier mask.
+constexpr int combination(int modifiers, int keyCode)
+{
+    return keyCode + 1000 * modifiers;
+}
+constexpr int Shift = 1, Ctrl = 2, Alt = 4;
+
+// Replaces the selection by before + selection + after; the caret ends after them.
+void surround(TextEditor &Text1, const QByteArray &before, const QByteArray &after)
+{
+    Text1.SetSelText(before + Text1.SelText() + after);
+}
+
+void paragraphTag(TextEditor &Text1)
+{
+    const qsizetype p = std::max<qsizetype>(Text1.SelStart(), 2);
+    Text1.SetSelText(Text1.CharAt(p - 2) == '\r' ? QByteArray("<P>") : QByteArray("\r\n<P>"));
+    if (Text1.CharAt(Text1.SelStart()) == '\r')
+        Text1.SetSelStart(Text1.SelStart() + 2);
+    else
+        Text1.SetSelText("\r\n");
+}
+
+void previousTagBoundary(frmChild &window)
+{
+    frmParent &frame = window.Frame();
+    TextEditor &Text1 = *window.Text1;
+    const QByteArray text = Text1.Text();
+    Module1::SetBusy(frame, -1);
+    qsizetype found = 0, last = 0; // 1-based, 0 for none
+    do {
+        frame.busy().LetEventsThrough();
+        if (frame.busy().CancelRequested)
+            break;
+        last = found;
+        found = text.indexOf("><", found) + 1;
+    } while (found != 0 && found < Text1.SelStart());
+    Module1::SetBusy(frame, 0);
+    if (last == 0)
+        return;
+    if (Text1.Find("><", last - 1) >= 0)
+        Text1.SetSelStart(Text1.SelStart() + 1);
+}
+
+void nextTagBoundary(TextEditor &Text1)
+{
+    if (Text1.Find("><", Text1.SelStart()) >= 0)
+        Text1.SetSelStart(Text1.SelStart() + 1);
+}
+
+// Insert: asks before the control switches to overtype; switching back asks nothing.
+bool overtypePrompt(frmChild &window)
+{
+    bool &overtype = window.Overtype;
+    if (overtype) {
+        overtype = false;
+        return true;
+    }
+    overtype = window.Frame().prompts().MsgBox(QStringLiteral("Switch to overtype mode?"),
+                                               Prompts::OKCancel)
+               == Prompts::OK;
+    window.Text1->SetFocus();
+    return overtype;
+}
+
+void characterCode(frmChild &window)
+{
+    const TextEditor &Text1 = *window.Text1;
+    const qsizetype p = Text1.SelStart();
+    window.menus->mnuChar->setText(p >= Text1.Length()
+                                           ? QStringLiteral("EOF")
+                                           : QStringLiteral("Char %1").arg(Text1.CharAt(p)));
+}
+
+// F6: this window goes behind the other document windows.
+void sendBehind(frmChild &window)
+{
+    QMdiArea *area = window.Frame().mdiArea();
+    if (area->subWindowList().size() > 1)
+        area->activateNextSubWindow();
+    window.lower();
+}
+
+} // namespace
+
+void KeyDown(frmChild &window, int &keyCode, int shift)
+{
+    frmParent &frame = window.Frame();
+    TextEditor &Text1 = *window.Text1;
+    const bool endTags = frame.module().IncludeEndTags != 0;
+    const qsizetype start = Text1.SelStart();
+    bool swallow = true;
+    switch (combination(shift, keyCode)) {
+    case 45:
+        swallow = !overtypePrompt(window);
+        break;
+    case 46:
+        EditCommands::Delete(window);
+        break;
+    case 113:
+        characterCode(window);
+        swallow = false;
+        break;
+    case 117:
+    case combination(Ctrl, 117):
+        sendBehind(window);
+        swallow = false;
+        break;
+    case combination(Shift, 13):
+        Text1.SetSelText("<BR>\r\n");
+        break;
+    case combination(Ctrl, 13):
+        Text1.SetSelText("<BR>");
+        break;
+    case combination(Ctrl, 32):
+        Text1.SetSelText("&nbsp;");
+        break;
+    case combination(Ctrl, 'A'):
+        EditCommands::SelectAll(window);
+        break;
+    case combination(Ctrl, 'B'):
+        Module1::InsertTag(frame, "B/", {});
+        swallow = false;
+        break;
+    case combination(Ctrl, 'C'):
+        EditCommands::Copy(window);
+        break;
+    case combination(Ctrl, 'E'):
+        Module1::InsertTag(frame, "CENTER/", {});
+        break;
+    case combination(Ctrl, 'I'):
+        Module1::InsertTag(frame, "I/", {});
+        break;
+    case combination(Ctrl, 'L'):
+        surround(Text1, "<A href=>", "</A>");
+        Text1.SetSelStart(start + 8);
+        swallow = false;
+        break;
+    case combination(Ctrl, 'U'):
+        Module1::InsertTag(frame, "U/", {});
+        swallow = false;
+        break;
+    case combination(Ctrl, 'V'):
+        EditCommands::Paste(window);
+        break;
+    case combination(Ctrl, 'W'):
+        Text1.SetSelText("Response.Write");
+        swallow = false;
+        break;
+    case combination(Ctrl, 'X'):
+        EditCommands::Cut(window);
+        break;
+    case combination(Ctrl, 'Z'):
+        EditCommands::Undo(window);
+        break;
+    case combination(Ctrl, 97):
+    case combination(Ctrl, 98):
+    case combination(Ctrl, 99):
+    case combination(Ctrl, 100):
+    case combination(Ctrl, 101):
+    case combination(Ctrl, 102):
+        Module1::InsertTag(frame, "H" + QByteArray::number(keyCode - 96) + "/", {});
+        break;
+    case combination(Ctrl, 110):
+        surround(Text1, "<LI>", endTags ? "</LI>" : "");
+        Text1.SetSelStart(start + 4);
+        swallow = false;
+        break;
+    case combination(Ctrl, 187):
+        surround(Text1, "<%=", "%>");
+        Text1.SetSelStart(Text1.SelStart() - 2);
+        break;
+    case combination(Ctrl, 192):
+        surround(Text1, "<%", "%>");
+        Text1.SetSelStart(Text1.SelStart() - 2);
+        swallow = false;
+        break;
+    case combination(Ctrl | Shift, 32):
+        Text1.SetSelText(Text1.encode(QString(QChar(0xA0))));
+        swallow = false;
+        break;
+    case combination(Ctrl | Shift, 'C'):
+        Module1::InsertAttribute(frame, "class=");
+        swallow = false;
+        break;
+    case combination(Ctrl | Shift, 'L'):
+        Module1::ChangeCase(frame, 2);
+        break;
+    case combination(Ctrl | Shift, 'P'):
+        Module1::ChangeCase(frame, 3);
+        swallow = false;
+        break;
+    case combination(Ctrl | Shift, 'S'):
+        Module1::InsertAttribute(frame, "style=");
+        swallow = false;
+        break;
+    case combination(Ctrl | Shift, 'U'):
+        Module1::ChangeCase(frame, 1);
+        swallow = false;
+        break;
+    case combination(Alt, 13):
+        paragraphTag(Text1);
+        break;
+    case combination(Alt, 37):
+        previousTagBoundary(window);
+        swallow = false;
+        break;
+    case combination(Alt, 39):
+        nextTagBoundary(Text1);
+        swallow = false;
+        break;
+    default:
+        swallow = false;
+        break;
+    }
+    if (swallow)
+        keyCode = 0;
+}
+
+} // namespace EditorKeys
