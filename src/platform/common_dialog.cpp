@@ -53,7 +53,10 @@ bool QtDialogBackend::showHelp(const QString &helpFile, int command)
     Q_UNUSED(command); // the viewer always opens at the contents
     if (!QFileInfo(helpFile).isFile())
         return false;
-    auto *viewer = new QTextBrowser;
+    // A window of the frame's own: when the frame closes the program ends, the help
+    // with it, rather than keep running for a help window alone.
+    auto *viewer = new QTextBrowser(m_parent);
+    viewer->setWindowFlag(Qt::Window);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->setWindowTitle(QStringLiteral("Quillix Help"));
     viewer->setOpenExternalLinks(true);
