@@ -43,7 +43,8 @@ void previousTagBoundary(frmChild &window)
 {
     frmParent &frame = window.Frame();
     TextEditor &Text1 = *window.Text1;
-    const QByteArray text = Text1.Text();
+    // A boundary counts only before the caret: no need to copy the text after it.
+    const QByteArray text = Text1.TextRange(0, Text1.SelStart() + 1);
     Module1::SetBusy(frame, -1);
     qsizetype found = 0, last = 0; // 1-based, 0 for none
     do {
@@ -105,7 +106,6 @@ void KeyDown(frmChild &window, int &keyCode, int shift)
 {
     frmParent &frame = window.Frame();
     TextEditor &Text1 = *window.Text1;
-    const bool endTags = frame.module().IncludeEndTags != 0;
     const qsizetype start = Text1.SelStart();
     bool swallow = true;
     switch (combination(shift, keyCode)) {
@@ -180,7 +180,7 @@ void KeyDown(frmChild &window, int &keyCode, int shift)
         Module1::InsertTag(frame, "H" + QByteArray::number(keyCode - 96) + "/", {});
         break;
     case combination(Ctrl, 110):
-        surround(Text1, "<LI>", endTags ? "</LI>" : "");
+        surround(Text1, "<LI>", HtmlText::WithEndTags(frame, "</LI>"));
         Text1.SetSelStart(start + 4);
         swallow = false;
         break;
@@ -194,7 +194,7 @@ void KeyDown(frmChild &window, int &keyCode, int shift)
         swallow = false;
         break;
     case combination(Ctrl | Shift, 32):
-        Text1.SetSelText(Text1.encode(QString(QChar(0xA0))));
+        Text1.SetSelText(HtmlText::NoBreakSpace(Text1));
         swallow = false;
         break;
     case combination(Ctrl | Shift, 'C'):

@@ -171,10 +171,8 @@ void ButtonClick(frmParent &frame, const QString &key, bool ctrl)
     TextEditor &Text1 = *window->Text1;
     const QByteArray s = Text1.SelText();
     const QByteArray crlf = "\r\n";
-    const auto endTag = [&frame](const char *tag) {
-        return frame.module().IncludeEndTags != 0 ? QByteArray(tag) : QByteArray();
-    };
-    const QByteArray nbsp = Text1.encode(QString(QChar(0xA0)));
+    const auto endTag = [&frame](const char *tag) { return HtmlText::WithEndTags(frame, tag); };
+    const QByteArray nbsp = HtmlText::NoBreakSpace(Text1);
     const auto list = [&] { return ListTableBuilders::BuildListItems(frame, s); };
     const auto rows = [&] {
         return ListTableBuilders::BuildTableCells(frame, s, "<TR>", endTag("</TR>"), nbsp);

@@ -45,3 +45,17 @@ void InsertAttribute(frmParent &frame, const QByteArray &attribute)
 }
 
 } // namespace Module1
+
+namespace HtmlText {
+
+QByteArray WithEndTags(frmParent &frame, const QByteArray &text)
+{
+    return frame.module().IncludeEndTags != 0 ? text : QByteArray();
+}
+
+QByteArray NoBreakSpace(const TextEditor &editor)
+{
+    return editor.encode(QString(QChar(0xA0)));
+}
+
+} // namespace HtmlText

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+class TextEditor;
 class frmParent;
 
 namespace Module1 {
@@ -17,3 +18,13 @@ void InsertTag(frmParent &frame, QByteArray tagText, const QByteArray &separator
 void InsertAttribute(frmParent &frame, const QByteArray &attribute);
 
 } // namespace Module1
+
+namespace HtmlText {
+
+// An end tag (or any text) that is written only while "Include Optional End Tags" is on.
+QByteArray WithEndTags(frmParent &frame, const QByteArray &text);
+
+// The no-break space, U+00A0, in the document's encoding.
+QByteArray NoBreakSpace(const TextEditor &editor);
+
+} // namespace HtmlText

@@ -2,18 +2,13 @@
 
 #include "documents/busy.h"
 #include "frame/frmparent.h"
+#include "insert_tag.h"
 
 #include <QGuiApplication>
 
 namespace ListTableBuilders {
 
 namespace {
-
-// A text written only while the end-tag option is on.
-QByteArray withEndTags(frmParent &frame, const QByteArray &text)
-{
-    return frame.module().IncludeEndTags != 0 ? text : QByteArray();
-}
 
 // Inserts nbsp after each "<TD>" of every match of pattern, searching again from the
 // match.
@@ -27,7 +22,7 @@ void fillAfterCellStarts(QByteArray &result, const QByteArray &pattern, const QB
 
 QByteArray BuildListItems(frmParent &frame, const QByteArray &text)
 {
-    const QByteArray end = withEndTags(frame, "</LI>");
+    const QByteArray end = HtmlText::WithEndTags(frame, "</LI>");
     QByteArray working = text;
     if (!working.isEmpty()) {
         const QByteArray separator = end + "\r\n<LI>";
@@ -61,7 +56,7 @@ QByteArray BuildTableCells(frmParent &frame,
                            const QByteArray &nbsp,
                            const std::function<bool()> &altDown)
 {
-    const QByteArray cellEnd = withEndTags(frame, "</TD>");
+    const QByteArray cellEnd = HtmlText::WithEndTags(frame, "</TD>");
     QByteArray result;
     if (!text.isEmpty()) {
         const QByteArray newRow = cellEnd + rowEnd + "\r\n" + rowStart + "<TD>";
