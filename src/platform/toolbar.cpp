@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPixmap>
+#include <QToolButton>
 
 Toolbar::Toolbar(const QString &name, QWidget *parent)
     : QToolBar(name, parent)
@@ -96,7 +97,15 @@ bool Toolbar::RestoreLayout(const QString &layout)
     if (layout.isEmpty())
         return false;
     for (QAction *action : actions()) {
+        QWidget *shown = widgetForAction(action);
+        // The toolbar hides the action's button and deletes it only when the event loop
+        // next runs; until then the old button still answers every trigger of its action
+        // and would report each click a second time beside the new one. Cut it off now.
         removeAction(action);
+        if (auto *button = qobject_cast<QToolButton *>(shown)) {
+            button->removeAction(action);
+            button->disconnect(this);
+        }
         if (action->isSeparator())
             delete action;
     }

@@ -9,17 +9,24 @@
 #include "platform/ini_reader.h"
 #include "platform/menu_items.h"
 #include "platform/settings_store.h"
+#include "platform/text_editor.h"
 #include "platform/toolbar.h"
+#include "platform/toolbar_customize.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_prompts.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
+#include <QListWidget>
 #include <QMimeData>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -111,6 +118,8 @@ private slots:
 
     void toolbarLayoutAtLoad_data();
     void toolbarLayoutAtLoad();
+    void clickAfterRestoredLayout_data();
+    void clickAfterRestoredLayout();
 
     void droppedFiles_data();
     void droppedFiles();
@@ -601,6 +610,86 @@ void tst_Startup::toolbarLayoutAtLoad()
     QCOMPARE(frame->tlbMain->Keys(), keys);
     if (keys != kDesignedMainKeys)
         QCOMPARE(frame->tlbMain->Layout(), stored);
+}
+
+void tst_Startup::clickAfterRestoredLayout_data()
+{
+    QTest::addColumn<QString>("toolbarName");
+    QTest::addColumn<QString>("layout");      // stored before the start
+    QTest::addColumn<bool>("customizeAgain"); // the user moves the first button down
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("documents");   // after the click
+    QTest::addColumn<QByteArray>("text"); // of Document1 after the click
+    QTest::addColumn<QString>("clipboard");
+
+    // Document1 holds "word", all of it selected; the clipboard holds "clip".
+    const QString main = QStringLiteral("tlbMain");
+    const QString mainLayout = QStringLiteral("open,new,|,Paste,Cut,Copy,|,Upper,TileH");
+    for (const bool again : {false, true}) {
+        const char *when = again ? ", customised again" : "";
+        QTest::addRow("New makes one window%s", when)
+                << main << mainLayout << again << "new" << 2 << QByteArray("word") << "clip";
+        QTest::addRow("Paste pastes once%s", when)
+                << main << mainLayout << again << "Paste" << 1 << QByteArray("clip") << "clip";
+        QTest::addRow("Cut keeps what it cut%s", when)
+                << main << mainLayout << again << "Cut" << 1 << QByteArray() << "word";
+        QTest::addRow("B wraps once%s", when)
+                << "tlbHtml"
+                << "I,B,|,U" << again << "B" << 1 << QByteArray("<B>word</B>") << "clip";
+    }
+}
+
+void tst_Startup::clickAfterRestoredLayout()
+{
+    QFETCH(QString, toolbarName);
+    QFETCH(QString, layout);
+    QFETCH(bool, customizeAgain);
+    QFETCH(QString, key);
+    QFETCH(int, documents);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, clipboard);
+
+    store({toolbarName + QLatin1Char('=') + layout});
+    QVERIFY(start());
+    Toolbar *toolbar = toolbarName == QLatin1String("tlbMain") ? frame->tlbMain : frame->tlbHtml;
+    toolbar->show();
+    QCOMPARE(toolbar->Layout(), layout);
+    if (customizeAgain) {
+        QTimer::singleShot(0, this, [] {
+            auto *dialog = qobject_cast<ToolbarCustomize *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *list = dialog->findChild<QListWidget *>();
+            list->insertItem(1, list->takeItem(0));
+            dialog->accept();
+        });
+        toolbar->Customize();
+        QVERIFY(toolbar->Layout() != layout);
+    }
+
+    // Every action on the toolbar has one button, and no other button answers for it.
+    const QList<QToolButton *> buttons = toolbar->findChildren<QToolButton *>();
+    for (QAction *action : toolbar->actions()) {
+        if (action->isSeparator())
+            continue;
+        const auto forAction = std::count_if(buttons.begin(), buttons.end(), [action](auto *b) {
+            return b->defaultAction() == action;
+        });
+        QCOMPARE(forAction, 1);
+    }
+
+    TextEditor &editor = *frame->module().Docs[1].Frm->Text1;
+    editor.SetText("word");
+    editor.SetSelStart(0);
+    editor.SetSelLength(4);
+    QApplication::clipboard()->setText(QStringLiteral("clip"));
+    auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(toolbar->Button(key)));
+    QVERIFY(button);
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QCOMPARE(frame->module().Docs.Count(), documents);
+    QCOMPARE(editor.Text(), text);
+    QCOMPARE(QApplication::clipboard()->text(), clipboard);
 }
 
 // Dropped files ------------------------------------------------------------------------
