@@ -4,6 +4,10 @@
 #include "frame/frmparent.h"
 #include "platform/text_editor.h"
 
+#include <QString>
+
+#include <array>
+
 namespace CaseConversion {
 
 namespace {
@@ -13,23 +17,114 @@ bool separatesWords(char32_t c)
     return c == 0 || c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32;
 }
 
-} // namespace
-
-QString Convert(const QString &text, int mode, const std::function<bool(const QString &)> &canHold)
+// Byte tables for one encoding's single-byte characters: ASCII in UTF-8, every byte in
+// Windows-1252.
+struct ByteTables
 {
-    QString out;
-    out.reserve(text.size());
+    std::array<uchar, 256> upper{}, lower{};
+};
+
+const ByteTables &windows1252Tables()
+{
+    static const ByteTables tables = [] {
+        ByteTables t;
+        for (int b = 0; b < 256; ++b) {
+            const char32_t c = Encoding::windows1252ToUnicode(uchar(b));
+            const int upper = Encoding::unicodeToWindows1252(QChar::toUpper(c));
+            const int lower = Encoding::unicodeToWindows1252(QChar::toLower(c));
+            t.upper[b] = uchar(upper < 0 ? b : upper);
+            t.lower[b] = uchar(lower < 0 ? b : lower);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+const ByteTables &asciiTables()
+{
+    static const ByteTables tables = [] {
+        ByteTables t;
+        for (int b = 0; b < 256; ++b) {
+            t.upper[b] = uchar(b >= 'a' && b <= 'z' ? b - 32 : b);
+            t.lower[b] = uchar(b >= 'A' && b <= 'Z' ? b + 32 : b);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+// The characters whose upper case is more than one character (ß to SS, the ligatures,
+// Greek with iota subscript) and İ, whose lower case is i with a dot above.
+bool hasSpecialCasing(char32_t c)
+{
+    return c == 0xDF || c == 0x130 || c == 0x149 || c == 0x1F0 || c == 0x390 || c == 0x3B0
+           || c == 0x587 || (c >= 0x1E96 && c <= 0x1E9A) || (c >= 0x1F50 && c <= 0x1FFC)
+           || (c >= 0xFB00 && c <= 0xFB17);
+}
+
+// Appends the UTF-8 form of non-ASCII character c in the other case.
+void appendConverted(QByteArray &out, char32_t c, bool upper)
+{
+    if (hasSpecialCasing(c)) {
+        const QString s = QString::fromUcs4(&c, 1);
+        out += (upper ? s.toUpper() : s.toLower()).toUtf8();
+        return;
+    }
+    Encoding::appendUtf8(out, upper ? QChar::toUpper(c) : QChar::toLower(c));
+}
+
+QByteArray convertWindows1252(QByteArrayView bytes, int mode)
+{
+    const ByteTables &t = windows1252Tables();
+    QByteArray out(bytes.size(), Qt::Uninitialized);
+    char *dst = out.data();
     bool wordStart = true;
-    for (const char32_t c : text.toUcs4()) {
-        const QString original = QString::fromUcs4(&c, 1);
+    for (const char ch : bytes) {
+        const uchar b = uchar(ch);
         const bool upper = mode == Upper || (mode == Proper && wordStart);
-        QString converted = upper ? original.toUpper() : original.toLower();
-        if (!canHold(converted))
-            converted = original;
-        out += converted;
-        wordStart = separatesWords(c);
+        *dst++ = char(upper ? t.upper[b] : t.lower[b]);
+        wordStart = separatesWords(b);
     }
     return out;
+}
+
+QByteArray convertUtf8(QByteArrayView bytes, int mode)
+{
+    const ByteTables &ascii = asciiTables();
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    QByteArray out;
+    out.reserve(n + 16);
+    bool wordStart = true;
+    for (qsizetype i = 0; i < n;) {
+        const uchar b = p[i];
+        const bool upper = mode == Upper || (mode == Proper && wordStart);
+        if (b < 0x80) {
+            out.append(char(upper ? ascii.upper[b] : ascii.lower[b]));
+            wordStart = separatesWords(b);
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        const int len = Encoding::decodeUtf8(p + i, n - i, &c);
+        if (len == 0) { // not a character: the byte stays as it is
+            out.append(char(b));
+            ++i;
+        } else {
+            appendConverted(out, c, upper);
+            i += len;
+        }
+        wordStart = false;
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray Convert(QByteArrayView bytes, int mode, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf8 ? convertUtf8(bytes, mode)
+                                          : convertWindows1252(bytes, mode);
 }
 
 } // namespace CaseConversion
@@ -47,13 +142,7 @@ void ChangeCase(frmParent &frame, std::int16_t mode)
     const QByteArray selected = Text1.SelText();
     if (selected.isEmpty())
         return; // at the end of the text
-    const QString converted
-            = CaseConversion::Convert(Text1.decode(selected), mode, [&Text1](const QString &text) {
-                  bool ok = true;
-                  Text1.encode(text, &ok);
-                  return ok;
-              });
-    Text1.SetSelText(Text1.encode(converted));
+    Text1.SetSelText(CaseConversion::Convert(selected, mode, Text1.Encoding()));
 }
 
 } // namespace Module1

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QString>
+#include "platform/encoding.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
 
 #include <cstdint>
-#include <functional>
 
 class frmParent;
 
@@ -20,8 +22,11 @@ namespace CaseConversion {
 
 enum Mode { Upper = 1, Lower = 2, Proper = 3 };
 
-// The text converted by the mode. A character whose other case the document cannot hold
-// (canHold says no) stays as it is.
-QString Convert(const QString &text, int mode, const std::function<bool(const QString &)> &canHold);
+// Document bytes converted by the mode, in one pass. Only whole characters change: in
+// UTF-8, bytes that form no valid character (a stray Windows-1252 byte, part of a
+// character cut by the selection's edge) are copied as they are. In Windows-1252 every
+// byte stays one byte: a letter whose other case is not a Windows-1252 character (µ, ß)
+// stays as it is.
+QByteArray Convert(QByteArrayView bytes, int mode, TextEncoding encoding);
 
 } // namespace CaseConversion

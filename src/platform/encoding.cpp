@@ -108,9 +108,82 @@ bool isValidUtf8(QByteArrayView bytes)
     return v.finish();
 }
 
+int decodeUtf8(const uchar *p, qsizetype n, char32_t *c)
+{
+    if (n <= 0)
+        return 0;
+    const uchar lead = p[0];
+    if (lead < 0x80) {
+        *c = lead;
+        return 1;
+    }
+    int len = 0;
+    char32_t value = 0;
+    uchar lo = 0x80, hi = 0xBF; // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        len = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        len = 3;
+        value = lead & 0x0F;
+        if (lead == 0xE0)
+            lo = 0xA0; // overlong
+        if (lead == 0xED)
+            hi = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        len = 4;
+        value = lead & 0x07;
+        if (lead == 0xF0)
+            lo = 0x90; // overlong
+        if (lead == 0xF4)
+            hi = 0x8F; // beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (n < len || p[1] < lo || p[1] > hi)
+        return 0;
+    for (int k = 1; k < len; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+        value = value << 6 | (p[k] & 0x3F);
+    }
+    *c = value;
+    return len;
+}
+
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.append(char(c));
+    } else if (c < 0x800) {
+        out.append(char(0xC0 | c >> 6));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.append(char(0xE0 | c >> 12));
+        out.append(char(0x80 | (c >> 6 & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else {
+        out.append(char(0xF0 | c >> 18));
+        out.append(char(0x80 | (c >> 12 & 0x3F)));
+        out.append(char(0x80 | (c >> 6 & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    }
+}
+
 char16_t windows1252ToUnicode(uchar byte)
 {
     return byte >= 0x80 && byte < 0xA0 ? kHigh1252[byte - 0x80] : char16_t(byte);
+}
+
+int unicodeToWindows1252(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return int(c);
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh1252[i] == c)
+            return 0x80 + i;
+    }
+    return -1;
 }
 
 QByteArray encode(QStringView text, TextEncoding encoding, bool *ok)
@@ -122,24 +195,13 @@ QByteArray encode(QStringView text, TextEncoding encoding, bool *ok)
     QByteArray out;
     out.reserve(text.size());
     for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        int found = -1;
-        for (int i = 0; i < 32; ++i) {
-            if (kHigh1252[i] == u) {
-                found = i;
-                break;
-            }
-        }
-        if (found < 0) {
+        const int byte = unicodeToWindows1252(ch.unicode());
+        if (byte < 0) {
             out.append('?');
             if (ok)
                 *ok = false;
         } else {
-            out.append(char(0x80 + found));
+            out.append(char(byte));
         }
     }
     return out;
@@ -153,6 +215,44 @@ QString decode(QByteArrayView bytes, TextEncoding encoding)
     QChar *dst = out.data();
     for (const char c : bytes)
         *dst++ = QChar(windows1252ToUnicode(uchar(c)));
+    return out;
+}
+
+QByteArray recode(QByteArrayView bytes, TextEncoding from, TextEncoding to, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    if (from == to)
+        return bytes.toByteArray();
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    QByteArray out;
+    if (to == TextEncoding::Utf8) { // every Windows-1252 byte is a character
+        out.reserve(n + n / 2);
+        for (qsizetype i = 0; i < n; ++i)
+            appendUtf8(out, windows1252ToUnicode(p[i]));
+        return out;
+    }
+    out.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        char32_t c = 0;
+        const int len = p[i] < 0x80 ? 1 : decodeUtf8(p + i, n - i, &c);
+        if (len == 0) { // not a character: the byte stays
+            out.append(char(p[i]));
+            ++i;
+            continue;
+        }
+        if (len == 1) {
+            out.append(char(p[i]));
+        } else if (const int byte = unicodeToWindows1252(c); byte >= 0) {
+            out.append(char(byte));
+        } else {
+            out.append('?');
+            if (ok)
+                *ok = false;
+        }
+        i += len;
+    }
     return out;
 }
 
