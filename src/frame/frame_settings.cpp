@@ -7,8 +7,10 @@
 #include "platform/toolbar.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -42,6 +44,34 @@ QString measure(int twips)
     return QString::number(twips).left(5); // a five-character value
 }
 
+// A stored place that no screen shows whole (one left by a larger or since removed
+// screen, or a hand-edited value) is brought onto the screen that shows the most of it,
+// the frame's own when none shows any: its size cut to that screen's work area, then
+// moved inside it.
+QRect onScreen(const QRect &place, const QScreen &fallback)
+{
+    const QScreen *best = nullptr;
+    qint64 bestShown = 0;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        if (area.contains(place))
+            return place;
+        const QRect shown = area.intersected(place);
+        const qint64 size = qint64(shown.width()) * shown.height();
+        if (size > bestShown) {
+            bestShown = size;
+            best = screen;
+        }
+    }
+    const QRect area = (best ? best : &fallback)->availableGeometry();
+    if (area.isEmpty())
+        return place;
+    QRect fitted(place.topLeft(), place.size().boundedTo(area.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), area.left(), area.right() - fitted.width() + 1));
+    fitted.moveTop(std::clamp(fitted.top(), area.top(), area.bottom() - fitted.height() + 1));
+    return fitted;
+}
+
 } // namespace
 
 void SaveToolbarLayout(const Toolbar &toolbar)
@@ -69,15 +99,19 @@ QString Read(frmParent &frame, const SettingsStore &store)
     QRect place(
             QPoint(pixelsFromTwips(kDesignedLeft, dpiX), pixelsFromTwips(kDesignedTop, dpiY)),
             QSize(pixelsFromTwips(kDesignedWidth, dpiX), pixelsFromTwips(kDesignedHeight, dpiY)));
-    if (const auto height = readNumber(store, QStringLiteral("_Height")))
+    // A height or width of no pixel or less counts as missing.
+    if (const auto height = readNumber(store, QStringLiteral("_Height"));
+        height && pixelsFromTwips(*height, dpiY) > 0)
         place.setHeight(pixelsFromTwips(*height, dpiY));
     if (const auto left = readNumber(store, QStringLiteral("_Left")))
         place.moveLeft(pixelsFromTwips(*left, dpiX));
     if (const auto top = readNumber(store, QStringLiteral("_Top")))
         place.moveTop(pixelsFromTwips(*top, dpiY));
-    if (const auto width = readNumber(store, QStringLiteral("_Width")))
+    if (const auto width = readNumber(store, QStringLiteral("_Width"));
+        width && pixelsFromTwips(*width, dpiX) > 0)
         place.setWidth(pixelsFromTwips(*width, dpiX));
-    frame.resize(place.size().expandedTo(QSize(1, 1)));
+    place = onScreen(place, *screen);
+    frame.resize(place.size());
     frame.move(place.topLeft());
     const auto state = readNumber(store, QStringLiteral("_WindowState"));
     frame.setWindowState(!state || *state == Maximized ? Qt::WindowMaximized : Qt::WindowNoState);

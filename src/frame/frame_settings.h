@@ -14,7 +14,8 @@ namespace FrameSettings {
 inline constexpr char kKeyPath[] = "Software\\ZR\\Quillix";
 
 // Start-up: place, size and state of the frame, the end-tag option and the recent-file
-// menu. Values that are missing or not numbers leave the designed settings. Returns the
+// menu. Values that are missing or not numbers, and sizes of no pixel, leave the designed
+// settings; a place that no screen shows whole is brought onto a screen. Returns the
 // path of the INI file that holds the first search text (TC).
 QString Read(frmParent &frame, const SettingsStore &store);
 

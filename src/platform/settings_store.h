@@ -8,7 +8,11 @@
 class QSettings;
 
 // The program's settings key: string values under one key path, kept by QSettings in
-// its native format (~/.config/ZR/Quillix.conf, or under $XDG_CONFIG_HOME).
+// its native INI form in ~/.config/ZR/Quillix.conf (or under $XDG_CONFIG_HOME), that one
+// file only, without the system-wide or organisation-wide fallback files. A path
+// that holds anything but a regular file (after following links: a FIFO, a device, a
+// folder, a dangling link) is left alone, with a warning on standard error: nothing is
+// read from it, so every value counts as missing, and nothing is written to it.
 class SettingsStore
 {
 public:
@@ -24,6 +28,6 @@ public:
     void Sync();
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<QSettings> m_settings; // none while the path is left alone
     QString m_group;
 };

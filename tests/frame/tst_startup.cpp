@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -28,6 +29,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +87,58 @@ QStringList recentEntries(const std::array<QAction *, 10> &items)
     return out;
 }
 
+// What is at a path, links not followed: "missing", "file", "fifo", "folder", "other" or
+// "link to " and the link's target.
+QString pathKind(const QString &path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("missing");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("link to ") + QFileInfo(path).symLinkTarget();
+    return S_ISREG(status.st_mode)    ? QStringLiteral("file")
+           : S_ISFIFO(status.st_mode) ? QStringLiteral("fifo")
+           : S_ISDIR(status.st_mode)  ? QStringLiteral("folder")
+                                      : QStringLiteral("other");
+}
+
+// While it lives, opens a FIFO for writing whenever a reader waits on it, so that a read
+// that should never have started ends at once instead of blocking the test for good.
+class FifoGuard
+{
+public:
+    explicit FifoGuard(const QString &path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] { run(); })
+    {}
+    ~FifoGuard()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // Whether something opened the FIFO to read it.
+    bool released() const { return m_released; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            // Without a reader waiting, a non-blocking open for writing fails.
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                m_released = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    QByteArray m_path;
+    std::atomic_bool m_stop{false};
+    std::atomic_bool m_released{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class tst_Startup : public QObject
@@ -99,6 +159,10 @@ private slots:
     void leftEdgeIsStoredInFiveCharacters_data();
     void leftEdgeIsStoredInFiveCharacters();
     void handedOverStartWritesNothing();
+    void placeOffTheScreen_data();
+    void placeOffTheScreen();
+    void settingsPathKinds_data();
+    void settingsPathKinds();
 
     void storedRecentFilesAreShown();
     void recentFilesWritten_data();
@@ -263,8 +327,11 @@ void tst_Startup::storedSettingsAtLoad_data()
     QTest::newRow("place and size")
             << normal + QStringList{"_Height=3000", "_Left=1500", "_Top=750", "_Width=6000"}
             << QRect(100, 50, 400, 200) << false << 0;
-    QTest::newRow("five characters fit") << normal + QStringList{"_Left=99990", "_Top=-1500"}
-                                         << QRect(6666, -100, 580, 409) << false << 0;
+    // 6666 and -100 pixels, brought back onto the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::newRow("five characters fit")
+            << normal + QStringList{"_Left=99990", "_Top=-1500"}
+            << QRect(screen.right() - 579, screen.top(), 580, 409) << false << 0;
     QTest::newRow("six characters count as missing")
             << normal + QStringList{"_Left=123456"} << kDesignedPlace << false << 0;
     QTest::newRow("not a number counts as missing")
@@ -383,6 +450,105 @@ void tst_Startup::handedOverStartWritesNothing()
     Startup::Unload(*frame);
     QVERIFY(!stored("_WindowState").isValid());
     QVERIFY(!stored("_Endtag").isValid());
+}
+
+void tst_Startup::placeOffTheScreen_data()
+{
+    QTest::addColumn<QStringList>("settings"); // with _WindowState=0
+    QTest::addColumn<QRect>("place");          // pixels, in the normal state
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.contains(QRect(100, 50, 400, 200)));
+    const QStringList fits{"_Height=3000", "_Left=1500", "_Top=750", "_Width=6000"};
+    QTest::newRow("fits: stays") << fits << QRect(100, 50, 400, 200);
+    QTest::newRow("far right and below")
+            << QStringList{"_Height=3000", "_Left=99999", "_Top=99999", "_Width=6000"}
+            << QRect(screen.right() - 399, screen.bottom() - 199, 400, 200);
+    QTest::newRow("far left and above")
+            << QStringList{"_Height=3000", "_Left=-9999", "_Top=-9999", "_Width=6000"}
+            << QRect(screen.topLeft(), QSize(400, 200));
+    QTest::newRow("partly off the left edge")
+            << QStringList{"_Height=3000", "_Left=-750", "_Top=750", "_Width=6000"}
+            << QRect(screen.left(), 50, 400, 200);
+    QTest::newRow("larger than the screen")
+            << QStringList{"_Height=99999", "_Left=1500", "_Top=750", "_Width=99999"} << screen;
+    QTest::newRow("negative size counts as missing")
+            << QStringList{"_Height=-3000", "_Left=1500", "_Top=750", "_Width=-6000"}
+            << QRect(100, 50, 580, 409);
+    QTest::newRow("no size counts as missing")
+            << QStringList{"_Height=0", "_Left=1500", "_Top=750", "_Width=0"}
+            << QRect(100, 50, 580, 409);
+}
+
+void tst_Startup::placeOffTheScreen()
+{
+    QFETCH(QStringList, settings);
+    QFETCH(QRect, place);
+
+    store(settings << QStringLiteral("_WindowState=0"));
+    QVERIFY(start());
+    QVERIFY(!isMaximized(*frame));
+    QCOMPARE(frameRect(*frame), place);
+    QVERIFY(frame->screen()->availableGeometry().contains(frameRect(*frame)));
+}
+
+void tst_Startup::settingsPathKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("used"); // read at start-up and written at shutdown
+
+    QTest::newRow("FIFO: left alone") << "fifo" << false;
+    QTest::newRow("link to a FIFO: left alone") << "link to fifo" << false;
+    QTest::newRow("link to nothing: left alone") << "link to nothing" << false;
+    QTest::newRow("link to a regular file: used") << "link to file" << true;
+}
+
+void tst_Startup::settingsPathKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, used);
+
+    // The settings path, and where a link there leads: in another folder.
+    QVERIFY(QDir().mkpath(QFileInfo(confPath()).path()));
+    QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("elsewhere"))));
+    const QString fifo = kind == QLatin1String("fifo")
+                                 ? confPath()
+                                 : dir->filePath(QStringLiteral("elsewhere/fifo"));
+    const QString target = kind == QLatin1String("link to fifo")
+                                   ? fifo
+                                   : dir->filePath(QStringLiteral("elsewhere/Quillix.conf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (kind == QLatin1String("link to file")) {
+        QSettings earlier(target, QSettings::IniFormat);
+        earlier.setValue(kGroup + QStringLiteral("_Endtag"), QStringLiteral("-1"));
+    }
+    if (kind.startsWith(QLatin1String("link")))
+        QVERIFY(QFile::link(target, confPath()));
+    const QString pathBefore = pathKind(confPath());
+    const QString targetBefore = pathKind(target);
+
+    const FifoGuard guard(fifo);
+    const QRegularExpression warning(QStringLiteral("Quillix.conf is not a regular file"));
+    if (!used)
+        QTest::ignoreMessage(QtWarningMsg, warning);
+    QVERIFY(start());
+    QCOMPARE(frame->module().IncludeEndTags, std::int16_t(used ? -1 : 0));
+    QVERIFY(isMaximized(*frame));
+    QCOMPARE(frame->module().Docs.Count(), 1);
+
+    frame->module().IncludeEndTags = used ? 0 : -1;
+    if (!used)
+        QTest::ignoreMessage(QtWarningMsg, warning);
+    QVERIFY(frame->close());
+
+    QCOMPARE(pathKind(confPath()), pathBefore);
+    QCOMPARE(pathKind(target), targetBefore);
+    QCOMPARE(pathKind(fifo), QStringLiteral("fifo"));
+    QVERIFY2(!guard.released(), "the FIFO was opened");
+    if (used) {
+        const QSettings written(target, QSettings::IniFormat);
+        QCOMPARE(written.value(kGroup + QStringLiteral("_Endtag")), QVariant(QStringLiteral("0")));
+    }
 }
 
 // Recent files -------------------------------------------------------------------------
