@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 class tst_Toolbar : public QObject
 {
@@ -16,6 +17,7 @@ private slots:
     void cleanup();
 
     void layoutRoundTrip();
+    void oneClickAfterRestoringTwice();
     void customizeDialog_data();
     void customizeDialog();
 
@@ -47,6 +49,18 @@ void tst_Toolbar::layoutRoundTrip()
     QCOMPARE(toolbar->AllKeys(), QStringList({"a", "b", "c"}));
     QVERIFY(toolbar->RestoreLayout("a,b,|,c"));
     QCOMPARE(toolbar->Layout(), QStringLiteral("a,b,|,c"));
+}
+
+void tst_Toolbar::oneClickAfterRestoringTwice()
+{
+    QVERIFY(toolbar->RestoreLayout("c,|,a,b"));
+    QVERIFY(toolbar->RestoreLayout("b,a,|,c"));
+    QSignalSpy clicks(toolbar.get(), &Toolbar::ButtonClick);
+    auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(toolbar->Button("a")));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(clicks.first().first().toString(), QStringLiteral("a"));
 }
 
 void tst_Toolbar::customizeDialog_data()
