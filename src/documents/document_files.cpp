@@ -8,13 +8,10 @@
 #include "platform/text_editor.h"
 #include "platform/toolbar.h"
 #include "platform/wait_cursor.h"
+#include "safe_save.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -39,39 +36,16 @@ bool openForReading(QFile &file)
     return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
 }
 
-// Writes the text and the final CR LF through a temporary file that replaces the old one
-// only when complete, so a failed write leaves the old file whole. Through a symbolic
-// link the link's target is written; the file keeps its permissions.
+// Writes the text and the final CR LF; a failed write leaves the old file whole (see
+// SafeSave). Returns the message to show, or the empty string when the file was written.
 QString writeText(const TextEditor &editor, const QString &path)
 {
-    const QFileInfo info(path);
-    const QString target = info.isSymLink() ? info.symLinkTarget() : path;
-    const QByteArray nativeTarget = QFile::encodeName(target);
-    struct stat old
-    {};
-    const bool existed = ::stat(nativeTarget.constData(), &old) == 0;
-
-    QSaveFile file(target);
-    file.setDirectWriteFallback(true); // for a directory where no new file can be made
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const qsizetype length = editor.Length();
-    const bool endsWithLineEnd
-            = length >= 2 && editor.CharAt(length - 2) == '\r' && editor.CharAt(length - 1) == '\n';
-    if (!editor.WriteTo(file) || (!endsWithLineEnd && file.write("\r\n", 2) != 2)) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    if (existed) {
-        // The new file takes the old one's mode, and its owner where that is allowed.
-        ::chmod(nativeTarget.constData(), old.st_mode & 07777);
-        [[maybe_unused]] const int owned
-                = ::chown(nativeTarget.constData(), old.st_uid, old.st_gid);
-    }
-    return {};
+    return SafeSave::Write(path, [&editor](QIODevice &device) {
+        const qsizetype length = editor.Length();
+        const bool endsWithLineEnd = length >= 2 && editor.CharAt(length - 2) == '\r'
+                                     && editor.CharAt(length - 1) == '\n';
+        return editor.WriteTo(device) && (endsWithLineEnd || device.write("\r\n", 2) == 2);
+    });
 }
 
 } // namespace

@@ -452,7 +452,8 @@ void tst_DocumentFiles::failedSaveAs()
     QVERIFY(!DocumentFiles::Save(*window));
     QCOMPARE(t.prompts->records.size(), 1);
     QCOMPARE(t.prompts->records[0].style, int(Prompts::Exclamation));
-    QVERIFY(!t.prompts->records[0].prompt.trimmed().isEmpty());
+    QCOMPARE(t.prompts->records[0].prompt,
+             "Can't save file: " + path + "\r\rNo such file or directory");
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(window->Caption(), QStringLiteral("Document1"));
     QCOMPARE(entryOf(t, window).Changed, std::int16_t(-1));
@@ -493,6 +494,7 @@ void tst_DocumentFiles::saveKeepsTheMode_data()
 
     QTest::newRow("0640 stays 0640") << 0640 << 0640;
     QTest::newRow("0755 stays 0755") << 0755 << 0755;
+    QTest::newRow("06755 keeps setuid and setgid") << 06755 << 06755;
     QTest::newRow("new file: 0666 less the umask") << -1 << (0666 & ~currentUmask());
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+// Putting new bytes into a file so that a failure at any moment leaves the old file whole.
+//
+// A regular file with one link, in a directory that takes new files, whose owner, group and
+// mode a new file can take, and which is no mount point of its own, is replaced atomically: the bytes go to a temporary file next to
+// it, which takes the old one's owner, group and mode and is synced before it replaces it.
+// Any other regular file is written in place: its old bytes are first copied to the per-user
+// state directory ($XDG_STATE_HOME/quillix) and synced, then the file is overwritten and
+// synced, then the copy goes; when the write fails, the old bytes are put back. A path
+// where no file exists yet gets a new file; anything else at the path (a pipe, a device, a
+// directory) is refused. A symbolic link is followed and the file it leads to is written.
+namespace SafeSave {
+
+// Produces the new bytes; false when a write to the device failed.
+using Writer = std::function<bool(QIODevice &device)>;
+
+// Writes what writer produces to path. Returns the empty string when the new bytes are all
+// in the file and synced; otherwise the message to show, which names path, gives the
+// system's description of the failure and says what became of the old text.
+QString Write(const QString &path, const Writer &writer);
+
+} // namespace SafeSave
