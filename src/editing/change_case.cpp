@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace CaseConversion {
 
@@ -62,15 +64,17 @@ bool hasSpecialCasing(char32_t c)
            || (c >= 0xFB00 && c <= 0xFB17);
 }
 
-// Appends the UTF-8 form of non-ASCII character c in the other case.
-void appendConverted(QByteArray &out, char32_t c, bool upper)
+// Writes the UTF-8 form of character c in the other case to dst (room for 16 bytes) and
+// returns its length.
+int writeConverted(char32_t c, bool upper, char *dst)
 {
-    if (hasSpecialCasing(c)) {
+    if (hasSpecialCasing(c)) { // at most three characters
         const QString s = QString::fromUcs4(&c, 1);
-        out += (upper ? s.toUpper() : s.toLower()).toUtf8();
-        return;
+        const QByteArray converted = (upper ? s.toUpper() : s.toLower()).toUtf8();
+        std::memcpy(dst, converted.constData(), converted.size());
+        return int(converted.size());
     }
-    Encoding::appendUtf8(out, upper ? QChar::toUpper(c) : QChar::toLower(c));
+    return Encoding::writeUtf8(upper ? QChar::toUpper(c) : QChar::toLower(c), dst);
 }
 
 QByteArray convertWindows1252(QByteArrayView bytes, int mode)
@@ -93,29 +97,38 @@ QByteArray convertUtf8(QByteArrayView bytes, int mode)
     const ByteTables &ascii = asciiTables();
     const auto *p = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype n = bytes.size();
-    QByteArray out;
-    out.reserve(n + 16);
+    // Written through a pointer. Every byte copied takes one byte; a converted character
+    // may be longer than the original, so the buffer grows when it might not fit.
+    QByteArray out(n + 16, Qt::Uninitialized);
+    char *dst = out.data();
+    qsizetype o = 0;
     bool wordStart = true;
     for (qsizetype i = 0; i < n;) {
         const uchar b = p[i];
         const bool upper = mode == Upper || (mode == Proper && wordStart);
         if (b < 0x80) {
-            out.append(char(upper ? ascii.upper[b] : ascii.lower[b]));
+            dst[o++] = char(upper ? ascii.upper[b] : ascii.lower[b]);
             wordStart = separatesWords(b);
             ++i;
             continue;
         }
+        wordStart = false;
         char32_t c = 0;
         const int len = Encoding::decodeUtf8(p + i, n - i, &c);
         if (len == 0) { // not a character: the byte stays as it is
-            out.append(char(b));
+            dst[o++] = char(b);
             ++i;
-        } else {
-            appendConverted(out, c, upper);
-            i += len;
+            continue;
         }
-        wordStart = false;
+        i += len;
+        // Room for the longest conversion and, as for every byte written, the rest.
+        if (o + 16 + (n - i) > out.size()) {
+            out.resize(std::max(out.size() * 3 / 2, o + 16 + (n - i)));
+            dst = out.data();
+        }
+        o += writeConverted(c, upper, dst + o);
     }
+    out.truncate(o);
     return out;
 }
 

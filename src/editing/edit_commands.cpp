@@ -1,5 +1,6 @@
 #include "edit_commands.h"
 
+#include "clipboard_text.h"
 #include "documents/child_menus.h"
 #include "documents/frmchild.h"
 #include "frame/frmparent.h"
@@ -18,11 +19,9 @@ void Undo(frmChild &window)
 
 void Copy(frmChild &window)
 {
-    QClipboard *clipboard = QApplication::clipboard();
-    clipboard->clear();
-    const QByteArray selected = window.Text1->SelText();
-    if (!selected.isEmpty())
-        clipboard->setText(window.Text1->decode(selected));
+    QApplication::clipboard()->clear();
+    if (window.Text1->SelLength() > 0)
+        ClipboardText::PutSelection(*window.Text1);
 }
 
 void Cut(frmChild &window)
@@ -34,7 +33,7 @@ void Cut(frmChild &window)
 void Paste(frmChild &window)
 {
     bool ok = true;
-    const QByteArray bytes = window.Text1->encode(QApplication::clipboard()->text(), &ok);
+    const QByteArray bytes = ClipboardText::ClipboardBytes(window.Text1->Encoding(), &ok);
     if (!ok) {
         window.Frame().prompts().MsgBox(
                 QStringLiteral("The clipboard holds characters that this document's "

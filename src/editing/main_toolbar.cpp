@@ -4,6 +4,7 @@
 #include "documents/frmchild.h"
 #include "documents/new_document.h"
 #include "editing/change_case.h"
+#include "editing/clipboard_text.h"
 #include "editing/edit_commands.h"
 #include "editing/font_commands.h"
 #include "editing/window_commands.h"
@@ -12,8 +13,6 @@
 #include "platform/text_editor.h"
 #include "platform/toolbar.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QPainterPath>
 
 namespace MainToolbar {
@@ -180,10 +179,10 @@ void ButtonClick(frmParent &frame, const QString &key)
     if (key == QLatin1String("SaveAs")) {
         Module1::SaveDocumentAs(frame, std::int16_t(frame.module().Docs.IndexOf(active)));
     } else if (key == QLatin1String("Cut")) {
-        QApplication::clipboard()->setText(text.decode(text.SelText()));
+        ClipboardText::PutSelection(text);
         text.SetSelText({});
     } else if (key == QLatin1String("Copy")) {
-        QApplication::clipboard()->setText(text.decode(text.SelText()));
+        ClipboardText::PutSelection(text);
     } else if (key == QLatin1String("Paste")) {
         EditCommands::Paste(*active);
     } else if (key == QLatin1String("Upper")) {

@@ -151,23 +151,28 @@ int decodeUtf8(const uchar *p, qsizetype n, char32_t *c)
     return len;
 }
 
-void appendUtf8(QByteArray &out, char32_t c)
+int writeUtf8(char32_t c, char *dst)
 {
     if (c < 0x80) {
-        out.append(char(c));
-    } else if (c < 0x800) {
-        out.append(char(0xC0 | c >> 6));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.append(char(0xE0 | c >> 12));
-        out.append(char(0x80 | (c >> 6 & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else {
-        out.append(char(0xF0 | c >> 18));
-        out.append(char(0x80 | (c >> 12 & 0x3F)));
-        out.append(char(0x80 | (c >> 6 & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
+        dst[0] = char(c);
+        return 1;
     }
+    if (c < 0x800) {
+        dst[0] = char(0xC0 | c >> 6);
+        dst[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        dst[0] = char(0xE0 | c >> 12);
+        dst[1] = char(0x80 | (c >> 6 & 0x3F));
+        dst[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    dst[0] = char(0xF0 | c >> 18);
+    dst[1] = char(0x80 | (c >> 12 & 0x3F));
+    dst[2] = char(0x80 | (c >> 6 & 0x3F));
+    dst[3] = char(0x80 | (c & 0x3F));
+    return 4;
 }
 
 char16_t windows1252ToUnicode(uchar byte)
@@ -228,31 +233,31 @@ QByteArray recode(QByteArrayView bytes, TextEncoding from, TextEncoding to, bool
     const qsizetype n = bytes.size();
     QByteArray out;
     if (to == TextEncoding::Utf8) { // every Windows-1252 byte is a character
-        out.reserve(n + n / 2);
+        qsizetype size = 0;
         for (qsizetype i = 0; i < n; ++i)
-            appendUtf8(out, windows1252ToUnicode(p[i]));
+            size += p[i] < 0x80 ? 1 : windows1252ToUnicode(p[i]) < 0x800 ? 2 : 3;
+        out.resize(size);
+        char *dst = out.data();
+        for (qsizetype i = 0; i < n; ++i)
+            dst += writeUtf8(windows1252ToUnicode(p[i]), dst);
         return out;
     }
-    out.reserve(n);
+    out.resize(n); // every character takes one byte, every other byte stays one
+    char *dst = out.data();
     for (qsizetype i = 0; i < n;) {
         char32_t c = 0;
         const int len = p[i] < 0x80 ? 1 : decodeUtf8(p + i, n - i, &c);
-        if (len == 0) { // not a character: the byte stays
-            out.append(char(p[i]));
-            ++i;
+        if (len <= 1) { // ASCII, or a byte that is not a character: it stays
+            *dst++ = char(p[i++]);
             continue;
         }
-        if (len == 1) {
-            out.append(char(p[i]));
-        } else if (const int byte = unicodeToWindows1252(c); byte >= 0) {
-            out.append(char(byte));
-        } else {
-            out.append('?');
-            if (ok)
-                *ok = false;
-        }
+        const int byte = unicodeToWindows1252(c);
+        if (byte < 0 && ok)
+            *ok = false;
+        *dst++ = byte < 0 ? '?' : char(byte);
         i += len;
     }
+    out.truncate(dst - out.constData());
     return out;
 }
 

@@ -30,8 +30,8 @@ bool isValidUtf8(QByteArrayView bytes);
 // sequence cut off by n). Overlong forms, surrogates and values beyond U+10FFFF are not
 // characters.
 int decodeUtf8(const uchar *p, qsizetype n, char32_t *c);
-// Appends the UTF-8 form of c.
-void appendUtf8(QByteArray &out, char32_t c);
+// Writes the UTF-8 form of c (1 to 4 bytes) to dst and returns its length.
+int writeUtf8(char32_t c, char *dst);
 
 // Bytes in the document's encoding. With ok given, it says whether every character
 // could be represented (Windows-1252 writes '?' for the others).

@@ -106,6 +106,9 @@ void tst_CaseFonts::changeCase_data()
             << QByteArray("\x8A\x9F\xC9") << 0 << 3 << 2 << QByteArray("\x9A\xFF\xE9") << 3;
     QTest::newRow("UTF-8 four-byte letter") << QByteArray("\xF0\x90\x90\xA8x") << 0 << 5 << 1
                                             << QByteArray("\xF0\x90\x90\x80X") << 5;
+    QTest::newRow("UTF-8 upper longer than the original")
+            << QByteArray("\xC8\xBF").repeated(40) << 0 << 80 << 1
+            << QByteArray("\xE2\xB1\xBE").repeated(40) << 120;
     QTest::newRow("UTF-8 proper") << QByteArray("\xC3\xA9T\xC3\x89 \xC3\x89t\xC3\xA9") << 0 << 11
                                   << 3 << QByteArray("\xC3\x89t\xC3\xA9 \xC3\x89t\xC3\xA9") << 11;
 }

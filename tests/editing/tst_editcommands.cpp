@@ -1,4 +1,5 @@
 #include "documents/child_menus.h"
+#include "documents/document_files.h"
 #include "documents/frmchild.h"
 #include "editing/edit_commands.h"
 #include "editing/main_toolbar.h"
@@ -25,6 +26,8 @@ private slots:
     void paste_data();
     void paste();
     void pasteRefusesWhatTheDocumentCannotHold();
+    void pasteGivesBackTheExactBytes_data();
+    void pasteGivesBackTheExactBytes();
     void deleteCommand_data();
     void deleteCommand();
     void selectAll();
@@ -36,6 +39,8 @@ private:
     // A document window holding the bytes (loaded from a file, so the encoding is chosen
     // as for a real one), with the given selection.
     frmChild *document(const QByteArray &bytes, int selStart, int selLength);
+    // A new (UTF-8) document into which File > Insert put the bytes as they are.
+    frmChild *insertedDocument(const QByteArray &bytes, int selStart, int selLength);
 
     std::unique_ptr<TestFrame> t;
 };
@@ -57,6 +62,17 @@ frmChild *tst_EditCommands::document(const QByteArray &bytes, int selStart, int 
     const QString path
             = t->writeFile(QStringLiteral("doc%1").arg(t->frame().module().Docs.Count()), bytes);
     window->Text1->LoadFile(path);
+    window->Text1->SetSelStart(selStart);
+    window->Text1->SetSelLength(selLength);
+    return window;
+}
+
+frmChild *tst_EditCommands::insertedDocument(const QByteArray &bytes, int selStart, int selLength)
+{
+    frmChild *window = t->newDocument();
+    t->dialogs->fileAnswers.append(
+            DialogBackend::FileAnswer{{t->writeFile(QStringLiteral("inserted"), bytes)}, 0});
+    DocumentFiles::Insert(*window);
     window->Text1->SetSelStart(selStart);
     window->Text1->SetSelLength(selLength);
     return window;
@@ -137,6 +153,80 @@ void tst_EditCommands::pasteRefusesWhatTheDocumentCannotHold()
     QCOMPARE(window->Text1->Text(), QByteArray("caf\xE9"));
     QCOMPARE(t->prompts->records.size(), 1);
     QCOMPARE(t->prompts->records.first().style, int(Prompts::Exclamation));
+}
+
+void tst_EditCommands::pasteGivesBackTheExactBytes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("sourceUtf8"); // else loaded from a file as Windows-1252
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<int>("selLength");
+    QTest::addColumn<QString>("target");   // "same", "UTF-8" (empty) or "Windows-1252" ("\xFF")
+    QTest::addColumn<QByteArray>("after"); // the target's text after Paste at its end
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("copy: Windows-1252 byte in UTF-8")
+            << "Copy" << QByteArray("caf\xE9") << true << 0 << 4 << "same"
+            << QByteArray("caf\xE9"
+                          "caf\xE9")
+            << false;
+    QTest::newRow("cut: the rest of a cut character")
+            << "Cut" << QByteArray("ab\xC3\xA9") << true << 3 << 1 << "same"
+            << QByteArray("ab\xC3\xA9") << false;
+    QTest::newRow("copy: a character cut by the selection")
+            << "Copy" << QByteArray("ab\xC3\xA9") << true << 0 << 3 << "UTF-8"
+            << QByteArray("ab\xC3") << false;
+    QTest::newRow("toolbar copy: Windows-1252 byte in UTF-8")
+            << "toolbar Copy" << QByteArray("caf\xE9") << true << 0 << 4 << "UTF-8"
+            << QByteArray("caf\xE9") << false;
+    QTest::newRow("toolbar cut: Windows-1252 byte in UTF-8")
+            << "toolbar Cut" << QByteArray("a\xE9") << true << 1 << 1 << "same"
+            << QByteArray("a\xE9") << false;
+    QTest::newRow("UTF-8 into Windows-1252: characters converted, bytes kept")
+            << "Copy" << QByteArray("\xC3\xA9\xE9") << true << 0 << 3 << "Windows-1252"
+            << QByteArray("\xFF\xE9\xE9") << false;
+    QTest::newRow("Windows-1252 into UTF-8")
+            << "Copy" << QByteArray("\xE9\x80") << false << 0 << 2 << "UTF-8"
+            << QByteArray("\xC3\xA9\xE2\x82\xAC") << false;
+    QTest::newRow("UTF-8 into Windows-1252: a character it cannot hold")
+            << "Copy" << QByteArray("\xE4\xB8\xAD\xE9") << true << 0 << 4 << "Windows-1252"
+            << QByteArray("\xFF") << true;
+}
+
+void tst_EditCommands::pasteGivesBackTheExactBytes()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, source);
+    QFETCH(bool, sourceUtf8);
+    QFETCH(int, selStart);
+    QFETCH(int, selLength);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, refused);
+
+    frmChild *from = sourceUtf8 ? insertedDocument(source, selStart, selLength)
+                                : document(source, selStart, selLength);
+    QCOMPARE(from->Text1->SelLength(), selLength); // the selection may cut a character
+    const QByteArray selected = from->Text1->SelText();
+    if (command == QLatin1String("Copy"))
+        EditCommands::Copy(*from);
+    else if (command == QLatin1String("Cut"))
+        EditCommands::Cut(*from);
+    else
+        MainToolbar::ButtonClick(t->frame(), command.sliced(8));
+    // Other programs get the plain text.
+    QCOMPARE(QApplication::clipboard()->text(), from->Text1->decode(selected));
+
+    frmChild *to = from;
+    if (target == QLatin1String("UTF-8"))
+        to = t->newDocument();
+    else if (target == QLatin1String("Windows-1252"))
+        to = document("\xFF", 0, 0);
+    to->Text1->SetSelStart(to->Text1->Length());
+    EditCommands::Paste(*to);
+    QCOMPARE(to->Text1->Text(), after);
+    QCOMPARE(t->prompts->records.size(), refused ? 1 : 0);
 }
 
 void tst_EditCommands::deleteCommand_data()
