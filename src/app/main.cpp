@@ -1,19 +1,45 @@
+#include "documents/file_names.h"
 #include "frame/command_line.h"
 #include "frame/frmparent.h"
 #include "frame/startup.h"
 #include "platform/pictures.h"
 
 #include <QApplication>
+#include <QFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+QStringList argumentTexts(int argc, char *argv[])
+{
+    QStringList texts;
+    for (int i = 1; i < argc; ++i)
+        texts << QFile::decodeName(argv[i]);
+    return texts;
+}
+
+// The process's working directory as the system has it; empty when it cannot be read.
+QByteArray workingDirectoryBytes()
+{
+    QByteArray buffer(4096, '\0');
+    while (!::getcwd(buffer.data(), size_t(buffer.size()))) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.left(qsizetype(std::strlen(buffer.constData())));
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     // --help and --version answer before any window system is needed.
-    QStringList raw;
-    for (int i = 1; i < argc; ++i)
-        raw << QString::fromLocal8Bit(argv[i]);
-    const CommandLine::Invocation early = CommandLine::Parse(raw);
+    const CommandLine::Invocation early = CommandLine::Parse(argumentTexts(argc, argv));
     switch (early.action) {
     case CommandLine::Invocation::Help:
         std::fputs(qPrintable(CommandLine::usage()), stdout);
@@ -32,10 +58,30 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quillix"));
     QApplication::setOrganizationName(QStringLiteral("ZR"));
     QApplication::setWindowIcon(Pictures::programIcon());
-    // Qt has taken its own options out of the arguments by now.
-    const QString commandLine = CommandLine::Parse(QApplication::arguments().mid(1)).commandLine;
+
+    // Qt has taken its own options out of argv by now. The file names are taken from the
+    // bytes the system gave, not from Qt's decoded arguments: a name whose bytes no text
+    // stands for is reported rather than turned into the name of another file. So is a
+    // relative name in a working directory whose name is such.
+    const CommandLine::Invocation invocation = CommandLine::Parse(argumentTexts(argc, argv));
+    const QByteArray here = workingDirectoryBytes();
+    const bool hereUsable = FileNames::FromNative(here).has_value();
+    QStringList names;
+    QStringList unusable;
+    for (const qsizetype index : invocation.fileArguments) {
+        const QByteArray bytes(argv[index + 1]);
+        const std::optional<QString> name = FileNames::FromNative(bytes);
+        const bool relative = !bytes.startsWith('/');
+        if (name && (hereUsable || !relative))
+            names << *name;
+        else
+            unusable << FileNames::Displayable(name && relative ? here + '/' + bytes : bytes);
+    }
+
     frmParent frame;
-    if (!Startup::Load(frame, commandLine))
-        return 0; // handed over to the running copy
+    if (!Startup::Load(frame, CommandLine::Join(names), unusable)) {
+        // Handed over to the running copy, or closed during start-up.
+        return frame.Forwarding == -1 && !unusable.isEmpty() ? 1 : 0;
+    }
     return app.exec();
 }

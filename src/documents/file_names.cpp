@@ -1,5 +1,10 @@
 #include "file_names.h"
 
+#include "platform/encoding.h"
+
+#include <QDir>
+#include <QFile>
+
 namespace Module1 {
 
 QString FileExtension(const QString &path)
@@ -35,6 +40,45 @@ QStringList SplitFileList(const QString &result)
     for (qsizetype i = 1; i < parts.size(); ++i)
         paths << directory + parts[i];
     return paths;
+}
+
+std::optional<QString> FromNative(const QByteArray &bytes)
+{
+    QString name = QFile::decodeName(bytes);
+    if (QFile::encodeName(name) != bytes)
+        return std::nullopt;
+    return name;
+}
+
+QString Displayable(const QByteArray &bytes)
+{
+    QByteArray shown;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        char32_t c = 0;
+        const int length = Encoding::decodeUtf8(p + i, n - i, &c);
+        if (length > 0) {
+            shown.append(bytes.constData() + i, length);
+            i += length;
+        } else {
+            shown += "\\x" + QByteArray::number(p[i], 16).toUpper().rightJustified(2, '0');
+            ++i;
+        }
+    }
+    return QString::fromUtf8(shown);
+}
+
+QString AbsoluteName(const QString &name, const QString &directory)
+{
+    const bool relative = !directory.isEmpty() && QDir::isRelativePath(name);
+    QString path = QDir::cleanPath(relative ? directory + QLatin1Char('/') + name : name);
+    // The text keeps ".." steps above the root; the system takes them as the root.
+    const QLatin1String up("/..");
+    while (path.startsWith(up)
+           && (path.size() == up.size() || path.at(up.size()) == QLatin1Char('/')))
+        path.remove(0, up.size());
+    return path.isEmpty() && !name.isEmpty() ? QStringLiteral("/") : path;
 }
 
 } // namespace FileNames

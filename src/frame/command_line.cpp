@@ -1,25 +1,30 @@
 #include "command_line.h"
 
+#include <algorithm>
+
 namespace CommandLine {
 
 Invocation Parse(const QStringList &arguments)
 {
     QStringList files;
+    QList<qsizetype> indexes;
     bool optionsEnded = false;
-    for (const QString &argument : arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
         if (!optionsEnded && argument == QLatin1String("--")) {
             optionsEnded = true;
         } else if (!optionsEnded && argument == QLatin1String("--help")) {
-            return {Invocation::Help, {}, {}};
+            return {Invocation::Help, {}, {}, {}};
         } else if (!optionsEnded && argument == QLatin1String("--version")) {
-            return {Invocation::Version, {}, {}};
+            return {Invocation::Version, {}, {}, {}};
         } else if (!optionsEnded && argument.startsWith(QLatin1String("--"))) {
-            return {Invocation::Error, {}, QStringLiteral("Unknown option: ") + argument};
+            return {Invocation::Error, {}, {}, QStringLiteral("Unknown option: ") + argument};
         } else {
             files << argument;
+            indexes << i;
         }
     }
-    return {Invocation::Run, Join(files), {}};
+    return {Invocation::Run, Join(files), indexes, {}};
 }
 
 QString Join(const QStringList &arguments)
@@ -34,27 +39,33 @@ QString Join(const QStringList &arguments)
 
 QStringList Split(const QString &commandLine)
 {
+    // Scans with an index instead of cutting the rest off after each name, so a long
+    // command line (a run of spaces, many names) costs time in proportion to its length.
     QStringList names;
-    QString rest = commandLine;
-    while (!rest.isEmpty()) {
-        QString name;
-        if (rest.startsWith(QLatin1Char('"'))) {
-            const qsizetype close = rest.indexOf(QLatin1Char('"'), 1);
-            if (close < 0) { // never closed: the name runs to the end
-                name = rest.mid(1);
-                rest.clear();
-            } else {
+    const qsizetype end = commandLine.size();
+    qsizetype at = 0;
+    while (at < end) {
+        qsizetype first = at;
+        qsizetype last = end; // one past the name
+        qsizetype next = end;
+        if (commandLine.at(at) == QLatin1Char('"')) {
+            first = at + 1;
+            const qsizetype close = commandLine.indexOf(QLatin1Char('"'), first);
+            if (close >= 0) { // else the name runs to the end
                 // The name, both quotes and the one character after them go.
-                name = rest.mid(1, close - 1);
-                rest = rest.mid(close + 2);
+                last = close;
+                next = std::min(close + 2, end);
             }
         } else {
-            const qsizetype space = rest.indexOf(QLatin1Char(' '));
-            name = space < 0 ? rest : rest.left(space);
-            rest = space < 0 ? QString() : rest.mid(space + 1);
+            const qsizetype space = commandLine.indexOf(QLatin1Char(' '), at);
+            if (space >= 0) {
+                last = space;
+                next = space + 1;
+            }
         }
-        if (!name.isEmpty())
-            names << name;
+        if (last > first)
+            names << commandLine.sliced(first, last - first);
+        at = next;
     }
     return names;
 }

@@ -10,8 +10,9 @@ namespace CommandLine {
 struct Invocation
 {
     enum Action { Run, Help, Version, Error } action = Run;
-    QString commandLine; // for Run
-    QString message;     // for Error
+    QString commandLine;            // for Run
+    QList<qsizetype> fileArguments; // for Run: the indexes of the arguments that name files
+    QString message;                // for Error
 };
 
 // --help and --version end the start without a window; "--" makes every later argument

@@ -4,6 +4,7 @@
 #include "documents/child_menus.h"
 #include "documents/closing.h"
 #include "documents/document_files.h"
+#include "documents/file_names.h"
 #include "documents/frmchild.h"
 #include "documents/new_document.h"
 #include "dropped_files.h"
@@ -176,9 +177,6 @@ void frmParent::txtCmd_Change(const QString &commandLine, const QString &working
 
 void frmParent::openFiles(const QString &commandLine, const QString &baseDirectory)
 {
-    for (const QString &name : CommandLine::Split(commandLine)) {
-        const bool relative = !baseDirectory.isEmpty() && QDir::isRelativePath(name);
-        Module1::OpenDocument(
-                *this, relative ? QDir::cleanPath(QDir(baseDirectory).filePath(name)) : name);
-    }
+    for (const QString &name : CommandLine::Split(commandLine))
+        Module1::OpenDocument(*this, FileNames::AbsoluteName(name, baseDirectory));
 }

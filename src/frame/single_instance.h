@@ -1,10 +1,16 @@
 #pragma once
 
+#include "handoff_message.h"
+
 #include <QObject>
+#include <QQueue>
 #include <QString>
+
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 // One frame serves all documents of a user: the first start listens on a local socket
 // that only its user can reach; a later start with files hands its command line over
@@ -16,21 +22,42 @@ class SingleInstance : public QObject
 public:
     explicit SingleInstance(QObject *parent = nullptr);
 
-    // The socket's path, in the user's private runtime directory.
-    static QString ServerName();
+    // The socket's path, in the user's private runtime directory. Empty when there is no
+    // such directory (missing, not a directory, not this user's own or open to others
+    // than its owner); then *problem says what is wrong with it.
+    static QString ServerName(QString *problem = nullptr);
 
     // Sends the command line to the running copy; true when that copy took it. False when
     // none runs or it did not answer in time, and this start goes on by itself.
     static bool HandOff(const QString &commandLine, const QString &workingDirectory);
 
-    // Starts serving; false when another copy serves already.
+    // Starts serving; false when another copy serves already or there is no private
+    // directory for the socket.
     bool Listen();
 
+    // Ends serving for good (the frame is gone): no later start hands its files to this
+    // one, and hand-offs that still wait are dropped.
+    void StopListening();
+
+    // Says whether the program may take handed-over files now (not in busy mode, no
+    // dialog open). A hand-off that arrives while it says no waits until it says yes.
+    // Without it, the program always may.
+    void SetReady(std::function<bool()> ready) { m_ready = std::move(ready); }
+
 signals:
+    // One hand-off. The next one is not signalled before the slots of this one have
+    // returned, so the messages that opening its files shows are closed first.
     void CommandLineReceived(const QString &commandLine, const QString &workingDirectory);
 
 private:
     void accept(QLocalSocket *socket);
+    // Signals the waiting hand-offs one after the other, while the program may take them.
+    void handleWaiting();
 
     QLocalServer *m_server;
+    QTimer *m_retry;
+    QQueue<HandoffMessage::Content> m_waiting;
+    std::function<bool()> m_ready;
+    bool m_handling = false;
+    bool m_stopped = false;
 };

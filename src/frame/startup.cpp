@@ -12,9 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 
-#include <functional>
+#include <cstdio>
 
 namespace Startup {
 
@@ -23,17 +22,16 @@ namespace {
 constexpr int kLayoutBuffer = 4096;
 constexpr int kFindTextBuffer = 55;
 
-constexpr int kDialogPollMs = 250;
-
-void whenNoDialogIsOpen(frmParent &frame, const std::function<void()> &action)
+// Files handed over by a later start wait while the program is in the middle of
+// something: a long command in busy mode (a new window would take Esc away from it) or a
+// dialog, a message of an earlier hand-off among them.
+bool mayTakeFiles(frmParent &frame)
 {
-    if (!QApplication::activeModalWidget()) {
-        action();
-        return;
-    }
-    QTimer::singleShot(
-            kDialogPollMs, &frame, [&frame, action] { whenNoDialogIsOpen(frame, action); });
+    return !frame.busy().IsBusy() && !QApplication::activeModalWidget();
 }
+
+const char kUnusableName[] = "its name is not UTF-8 text, and Quillix opens only files whose "
+                             "names are";
 
 void restoreLayout(Toolbar &toolbar, const SettingsStore &store)
 {
@@ -43,18 +41,36 @@ void restoreLayout(Toolbar &toolbar, const SettingsStore &store)
 
 } // namespace
 
-bool Load(frmParent &frame, const QString &commandLine)
+bool Load(frmParent &frame, const QString &commandLine, const QStringList &unusableNames)
 {
-    if (!commandLine.isEmpty() && SingleInstance::HandOff(commandLine, QDir::currentPath())) {
+    for (const QString &name : unusableNames)
+        std::fprintf(stderr, "Quillix: can't open file %s: %s.\n", qPrintable(name), kUnusableName);
+    if ((!commandLine.isEmpty() || !unusableNames.isEmpty())
+        && SingleInstance::HandOff(commandLine, QDir::currentPath())) {
         frame.Forwarding = -1;
         return false;
     }
+    // A termination request closes the frame like File > Exit. It may come while a message
+    // of the start-up shows, before the main loop runs: then every event loop is left so
+    // that the start ends there.
+    auto *termination = new Termination(&frame);
+    QObject::connect(termination, &Termination::Requested, &frame, [&frame] {
+        if (frame.isVisible() && !frame.close())
+            return; // a document stays open, and so does the program
+        QCoreApplication::exit(0);
+    });
     auto *instance = new SingleInstance(&frame);
+    instance->SetReady([&frame] { return mayTakeFiles(frame); });
     QObject::connect(
             instance, &SingleInstance::CommandLineReceived, &frame, &frmParent::txtCmd_Change);
-    instance->Listen();
-    auto *termination = new Termination(&frame);
-    QObject::connect(termination, &Termination::Requested, &frame, &QWidget::close);
+    QString problem;
+    if (SingleInstance::ServerName(&problem).isEmpty())
+        std::fprintf(stderr,
+                     "Quillix: no private directory for the socket of the hand-off: %s. Files "
+                     "that later starts name open in frames of their own.\n",
+                     qPrintable(problem));
+    else
+        instance->Listen();
 
     const SettingsStore store(QString::fromLatin1(FrameSettings::kKeyPath));
     const QString iniPath = FrameSettings::Read(frame, store);
@@ -69,6 +85,13 @@ bool Load(frmParent &frame, const QString &commandLine)
         frame.OpenFiles(commandLine);
     else
         Module1::CopyRecentMenu(frame, *first);
+    for (const QString &name : unusableNames) {
+        if (!frame.isVisible())
+            break;
+        frame.prompts().MsgBox(QStringLiteral("Can't open file: %1\r%2.")
+                                       .arg(name, QString::fromLatin1(kUnusableName)),
+                               Prompts::Exclamation);
+    }
 
     QString appDir = QApplication::applicationDirPath();
     if (!appDir.endsWith(QLatin1Char('/')))
@@ -76,11 +99,15 @@ bool Load(frmParent &frame, const QString &commandLine)
     frame.module().AppDir = appDir;
     frame.module().FindText = ReadProfileString(
             iniPath, QStringLiteral("SearchText"), QStringLiteral("0"), QString(), kFindTextBuffer);
-    return true;
+    // The frame closed while a message of the start-up showed.
+    return frame.isVisible();
 }
 
 void Unload(frmParent &frame)
 {
+    // A process without its frame never keeps later starts' files.
+    if (auto *instance = frame.findChild<SingleInstance *>())
+        instance->StopListening();
     if (frame.Forwarding == -1)
         return;
     SettingsStore store(QString::fromLatin1(FrameSettings::kKeyPath));

@@ -1,22 +1,37 @@
+#include "documents/busy.h"
+#include "documents/frmchild.h"
+#include "frame/command_line.h"
+#include "frame/frmparent.h"
 #include "frame/handoff_message.h"
 #include "frame/single_instance.h"
+#include "frame/startup.h"
+#include "support/scripted_prompts.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <pwd.h>
 #include <sys/fsuid.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -78,6 +93,61 @@ QByteArray body(const QByteArray &workingDirectory, const QByteArray &commandLin
     ::_exit(::read(fd, &answer, 1) == 1 ? 1 : 0);
 }
 
+// The file names of a command line as the rule states them step by step, cutting each
+// name off the rest: the form the fast split is held against.
+QStringList splitStepByStep(const QString &commandLine)
+{
+    QStringList names;
+    QString rest = commandLine;
+    while (!rest.isEmpty()) {
+        QString name;
+        if (rest.startsWith(QLatin1Char('"'))) {
+            const qsizetype close = rest.indexOf(QLatin1Char('"'), 1);
+            name = close < 0 ? rest.mid(1) : rest.mid(1, close - 1);
+            rest = close < 0 ? QString() : rest.mid(close + 2);
+        } else {
+            const qsizetype space = rest.indexOf(QLatin1Char(' '));
+            name = space < 0 ? rest : rest.left(space);
+            rest = space < 0 ? QString() : rest.mid(space + 1);
+        }
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+// Message boxes that, like real ones, run an event loop while they show, and note how
+// deeply they nest.
+class LoopingPrompts : public Prompts
+{
+public:
+    int MsgBox(const QString &prompt, int, const QString &) override
+    {
+        messages << prompt;
+        deepest = std::max(deepest, ++depth);
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+        --depth;
+        return OK;
+    }
+    QString InputBox(const QString &, const QString &, const QString &) override { return {}; }
+    void Beep() override {}
+
+    QStringList messages;
+    int depth = 0;
+    int deepest = 0;
+};
+
+// Octal escapes of bytes, for a shell's printf to make a name that is no text.
+QString printfEscapes(const QByteArray &bytes)
+{
+    QString out;
+    for (const char byte : bytes)
+        out += QStringLiteral("\\%1").arg(uint(uchar(byte)), 3, 8, QLatin1Char('0'));
+    return out;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Peer)
@@ -110,6 +180,16 @@ private slots:
     void handOff_data();
     void handOff();
 
+    // The command line.
+    void splitMatchesTheStepByStepForm();
+    void splitLargeCommandLine_data();
+    void splitLargeCommandLine();
+
+    // Hand-offs in the running frame, in this process.
+    void handOffsOneAfterAnother();
+    void handOffWaits_data();
+    void handOffWaits();
+
     // The program.
     void endsEarly_data();
     void endsEarly();
@@ -117,6 +197,15 @@ private slots:
     void secondStartWithoutFiles();
     void startWithoutRunningCopy_data();
     void startWithoutRunningCopy();
+    void hugeHandOffKeepsAnswering();
+    void terminationDuringMessage_data();
+    void terminationDuringMessage();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
+    void captionsAreCleanAbsolutePaths_data();
+    void captionsAreCleanAbsolutePaths();
+    void noPrivateRuntimeDirectory_data();
+    void noPrivateRuntimeDirectory();
 
 private:
     QString socketPath() const { return m_runtime + QStringLiteral("/quillix.socket"); }
@@ -129,9 +218,17 @@ private:
     bool serving() const;
     QString makeDir(const QString &name) const;
     QString makeFile(const QString &path) const;
+    // Starts the program; with a shell script, the shell runs it with the program as $0
+    // and the arguments as $1 ...
     QProcess *start(const QStringList &arguments,
                     const QString &workingDirectory,
-                    const QString &configHome);
+                    const QString &configHome,
+                    const std::function<void(QProcessEnvironment &)> &adjust = {},
+                    const QString &shellScript = {});
+    // A frame started as the program starts it, with the given prompts; false when its
+    // start-up failed.
+    bool startFrame(std::unique_ptr<Prompts> prompts);
+    QStringList captions() const;
     // Ends a program as a session end would and returns the files it recorded as opened,
     // sorted; a failure entry when it does not end normally.
     QStringList endAndListFiles(QProcess &program, const QString &configHome);
@@ -141,6 +238,8 @@ private:
     std::unique_ptr<QLocalServer> m_fake;
     std::unique_ptr<SingleInstance> m_server;
     std::vector<std::unique_ptr<QProcess>> m_programs;
+    std::unique_ptr<frmParent> m_frame;
+    QList<QByteArray> m_nameless; // files whose names QTemporaryDir cannot remove
 };
 
 void tst_Handoff::init()
@@ -163,6 +262,10 @@ void tst_Handoff::cleanup()
         }
     }
     m_programs.clear();
+    m_frame.reset();
+    for (const QByteArray &path : std::as_const(m_nameless))
+        ::unlink(path.constData());
+    m_nameless.clear();
     m_server.reset();
     m_fake.reset();
     m_dir.reset();
@@ -261,7 +364,9 @@ QString tst_Handoff::makeFile(const QString &path) const
 
 QProcess *tst_Handoff::start(const QStringList &arguments,
                              const QString &workingDirectory,
-                             const QString &configHome)
+                             const QString &configHome,
+                             const std::function<void(QProcessEnvironment &)> &adjust,
+                             const QString &shellScript)
 {
     auto program = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -269,12 +374,40 @@ QProcess *tst_Handoff::start(const QStringList &arguments,
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    if (adjust)
+        adjust(environment);
     program->setProcessEnvironment(environment);
     program->setWorkingDirectory(workingDirectory);
-    program->start(QStringLiteral(QUILLIX_EXECUTABLE), arguments);
+    if (shellScript.isEmpty())
+        program->start(QStringLiteral(QUILLIX_EXECUTABLE), arguments);
+    else
+        program->start(
+                QStringLiteral("/bin/sh"),
+                QStringList{QStringLiteral("-c"), shellScript, QStringLiteral(QUILLIX_EXECUTABLE)}
+                        + arguments);
     program->waitForStarted(kTimeoutMs);
     m_programs.push_back(std::move(program));
     return m_programs.back().get();
+}
+
+bool tst_Handoff::startFrame(std::unique_ptr<Prompts> prompts)
+{
+    // Settings are read from this test's own place; QSettings reads the environment once
+    // per process.
+    QSettings::setPath(
+            QSettings::NativeFormat, QSettings::UserScope, makeDir(QStringLiteral("config")));
+    m_frame = std::make_unique<frmParent>();
+    m_frame->setPrompts(std::move(prompts));
+    return Startup::Load(*m_frame, QString());
+}
+
+QStringList tst_Handoff::captions() const
+{
+    QStringList out;
+    const DocTable &Docs = m_frame->module().Docs;
+    for (int i = 1; i <= Docs.Count(); ++i)
+        out << Docs[i].Frm->Caption();
+    return out;
 }
 
 QStringList tst_Handoff::endAndListFiles(QProcess &program, const QString &configHome)
@@ -546,6 +679,115 @@ void tst_Handoff::handOff()
     }
 }
 
+// The command line.
+
+void tst_Handoff::splitMatchesTheStepByStepForm()
+{
+    // Short texts of the characters that matter, and a few others.
+    const QString alphabet = QStringLiteral("a \"\t\u00e9");
+    QRandomGenerator random(20240611);
+    for (int run = 0; run < 5000; ++run) {
+        QString commandLine;
+        const int length = random.bounded(16);
+        for (int i = 0; i < length; ++i)
+            commandLine += alphabet.at(random.bounded(int(alphabet.size())));
+        QCOMPARE(CommandLine::Split(commandLine), splitStepByStep(commandLine));
+    }
+}
+
+void tst_Handoff::splitLargeCommandLine_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QStringList>("names"); // those of one unit
+
+    QTest::newRow("spaces") << " " << QStringList();
+    QTest::newRow("one-letter names") << "a " << QStringList{"a"};
+    QTest::newRow("quoted names") << "\"a b\" " << QStringList{"a b"};
+    QTest::newRow("empty quotes") << "\"\" " << QStringList();
+}
+
+void tst_Handoff::splitLargeCommandLine()
+{
+    QFETCH(QString, unit);
+    QFETCH(QStringList, names);
+
+    // A megabyte of the unit, as large as a hand-off may be.
+    const qsizetype count = (qsizetype(1) << 20) / unit.size();
+    const QString commandLine = unit.repeated(count);
+    const QStringList split = CommandLine::Split(commandLine);
+    QCOMPARE(split.size(), names.size() * count);
+    for (qsizetype i = 0; i < split.size(); ++i)
+        QCOMPARE(split.at(i), names.at(i % names.size()));
+}
+
+// Hand-offs in the running frame, in this process.
+
+void tst_Handoff::handOffsOneAfterAnother()
+{
+    auto looping = std::make_unique<LoopingPrompts>();
+    LoopingPrompts *prompts = looping.get();
+    QVERIFY(startFrame(std::move(looping)));
+    const QString dir = m_dir->path();
+    QStringList missing;
+    for (const char *name : {"missing1.txt", "missing2.txt", "missing3.txt"})
+        missing << dir + QLatin1Char('/') + QLatin1String(name);
+
+    // Each start hands over while the message of the one before still shows.
+    std::atomic<int> taken = 0;
+    std::jthread senders([&] {
+        for (const QString &name : missing)
+            taken += SingleInstance::HandOff(name, dir) ? 1 : 0;
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(prompts->messages.size(), 3, kTimeoutMs);
+    senders.join();
+    QCOMPARE(taken.load(), 3);
+    QStringList expected;
+    for (const QString &name : missing)
+        expected << QStringLiteral("Can't open file: ") + name;
+    QCOMPARE(prompts->messages, expected);
+    QCOMPARE(prompts->deepest, 1);
+}
+
+void tst_Handoff::handOffWaits_data()
+{
+    QTest::addColumn<bool>("busy");
+
+    QTest::newRow("busy mode") << true;
+    QTest::newRow("dialog") << false;
+}
+
+void tst_Handoff::handOffWaits()
+{
+    QFETCH(bool, busy);
+
+    QVERIFY(startFrame(std::make_unique<ScriptedPrompts>()));
+    const QString file = makeFile(m_dir->filePath(QStringLiteral("late.txt")));
+    QDialog dialog(m_frame.get());
+    if (busy) {
+        Module1::SetBusy(*m_frame, -1);
+    } else {
+        dialog.setModal(true);
+        dialog.show();
+    }
+
+    std::atomic<bool> done = false;
+    std::atomic<bool> taken = false;
+    std::jthread sender([&] {
+        taken = SingleInstance::HandOff(file, m_dir->path());
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, kTimeoutMs);
+    QVERIFY(taken);
+    QTest::qWait(300);
+    QCOMPARE(captions(), QStringList{"Document1"});
+
+    if (busy)
+        Module1::SetBusy(*m_frame, 0);
+    else
+        dialog.close();
+    QTRY_COMPARE_WITH_TIMEOUT(captions(), QStringList{file}, kTimeoutMs);
+}
+
 // The program.
 
 void tst_Handoff::endsEarly_data()
@@ -679,6 +921,187 @@ void tst_Handoff::startWithoutRunningCopy()
     QCOMPARE(endAndListFiles(*program, config), expected);
 }
 
-QTEST_GUILESS_MAIN(tst_Handoff)
+void tst_Handoff::hugeHandOffKeepsAnswering()
+{
+    const QString dir = makeDir(QStringLiteral("work"));
+    const QString config = makeDir(QStringLiteral("program-config"));
+    const QString file = makeFile(dir + QStringLiteral("/late.txt"));
+    QProcess *program = start({}, dir, config);
+    QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
+
+    // A megabyte of spaces, then a file from the next start.
+    const qsizetype spaces = HandoffMessage::kLargestBody - dir.toUtf8().size() - 1;
+    QVERIFY(SingleInstance::HandOff(QString(spaces, QLatin1Char(' ')), dir));
+    QVERIFY2(SingleInstance::HandOff(file, dir), "the running copy did not answer the next start");
+    QCOMPARE(endAndListFiles(*program, config), QStringList{file});
+}
+
+void tst_Handoff::terminationDuringMessage_data()
+{
+    QTest::addColumn<bool>("handedOver");
+
+    QTest::newRow("message of the own start") << false;
+    QTest::newRow("message of a hand-off") << true;
+}
+
+void tst_Handoff::terminationDuringMessage()
+{
+    QFETCH(bool, handedOver);
+
+    const QString dir = makeDir(QStringLiteral("work"));
+    const QString config = makeDir(QStringLiteral("program-config"));
+    const QString missing = dir + QStringLiteral("/missing.txt");
+    QProcess *program = start(handedOver ? QStringList() : QStringList{missing}, dir, config);
+    QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
+    if (handedOver)
+        QVERIFY(SingleInstance::HandOff(missing, dir));
+
+    // "Can't open file" shows; the frame closes, and the program must end with it.
+    program->terminate();
+    QVERIFY2(program->waitForFinished(kTimeoutMs), "the program stayed without its frame");
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+    QVERIFY(!serving());
+}
+
+void tst_Handoff::namesThatAreNotUtf8_data()
+{
+    QTest::addColumn<bool>("handedOver");
+
+    QTest::newRow("own start") << false;
+    QTest::newRow("hand-off") << true;
+}
+
+void tst_Handoff::namesThatAreNotUtf8()
+{
+    QFETCH(bool, handedOver);
+
+    // The name's bytes are no UTF-8; the file whose name shows those bytes as replacement
+    // characters must not be taken for it.
+    const QString dir = makeDir(QStringLiteral("work"));
+    const QByteArray badName = QFile::encodeName(dir) + "/bad\xff\xfename.txt";
+    const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    m_nameless << badName;
+    makeFile(dir + QStringLiteral("/bad\uFFFD\uFFFDname.txt"));
+    const QString good = makeFile(dir + QStringLiteral("/good.txt"));
+    const QString script
+            = QStringLiteral("exec \"$0\" \"$1\" \"$(printf '%1')\"").arg(printfEscapes(badName));
+    const QString shown = QStringLiteral("bad\\xFF\\xFEname.txt");
+
+    const QString config = makeDir(QStringLiteral("program-config"));
+    QProcess *running = nullptr;
+    if (handedOver) {
+        running = start({}, dir, config);
+        QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
+        QProcess *second = start({good}, dir, makeDir(QStringLiteral("second-config")), {}, script);
+        QVERIFY(second->waitForFinished(kTimeoutMs));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 1);
+        const QString error = QString::fromUtf8(second->readAllStandardError());
+        QVERIFY2(error.contains(shown), qPrintable(error));
+    } else {
+        running = start({good}, dir, config, {}, script);
+        QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
+        QString error;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+                (error += QString::fromUtf8(running->readAllStandardError())).contains(shown),
+                qPrintable(error),
+                kTimeoutMs);
+    }
+    QCOMPARE(endAndListFiles(*running, config), QStringList{good});
+}
+
+void tst_Handoff::captionsAreCleanAbsolutePaths_data()
+{
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<bool>("handedOver");
+
+    QTest::newRow("relative, own start") << true << false;
+    QTest::newRow("relative, handed over") << true << true;
+    QTest::newRow("absolute with . and .. steps, handed over") << false << true;
+}
+
+void tst_Handoff::captionsAreCleanAbsolutePaths()
+{
+    QFETCH(bool, relative);
+    QFETCH(bool, handedOver);
+
+    const QString file = makeFile(m_dir->filePath(QStringLiteral("c.txt")));
+    const QString work = makeDir(QStringLiteral("a/b"));
+    // More ".." steps than there are folders above the working directory: the ones that
+    // pass the root stay at the root.
+    const QString name = relative ? QStringLiteral("../").repeated(work.count(QLatin1Char('/')) + 2)
+                                            + file.mid(1)
+                                  : QStringLiteral("/../") + m_dir->path().mid(1)
+                                            + QStringLiteral("/./a//../c.txt");
+    const QString config = makeDir(QStringLiteral("program-config"));
+    QProcess *running = nullptr;
+    if (handedOver) {
+        running = start({}, work, config);
+        QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
+        QProcess *second = start({name}, work, makeDir(QStringLiteral("second-config")));
+        QVERIFY(second->waitForFinished(kTimeoutMs));
+        QCOMPARE(second->exitCode(), 0);
+    } else {
+        running = start({name}, work, config);
+        QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
+    }
+    QCOMPARE(endAndListFiles(*running, config), QStringList{file});
+}
+
+void tst_Handoff::noPrivateRuntimeDirectory_data()
+{
+    QTest::addColumn<bool>("otherOwner");
+
+    QTest::newRow("runtime directory open to others") << false;
+    QTest::newRow("runtime directory of another user") << true;
+}
+
+void tst_Handoff::noPrivateRuntimeDirectory()
+{
+    QFETCH(bool, otherOwner);
+
+    // Without XDG_RUNTIME_DIR, the runtime directory is runtime-<user> in the temporary
+    // folder.
+    const passwd *user = ::getpwuid(::geteuid());
+    QVERIFY(user);
+    const QString temporary = makeDir(QStringLiteral("tmp"));
+    const QString runtime
+            = makeDir(QStringLiteral("tmp/runtime-") + QString::fromLocal8Bit(user->pw_name));
+    const QByteArray nativeRuntime = QFile::encodeName(runtime);
+    if (otherOwner) {
+        if (::geteuid() != 0)
+            QSKIP("Giving a folder to another user needs root.");
+        QVERIFY(::chmod(nativeRuntime.constData(), 0700) == 0);
+        QVERIFY(::chown(nativeRuntime.constData(), 65534, 65534) == 0);
+    } else {
+        QVERIFY(::chmod(nativeRuntime.constData(), 0755) == 0);
+    }
+    const auto withoutRuntime = [&](QProcessEnvironment &environment) {
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+    };
+
+    // Each start keeps its own files: there is no socket to hand them over.
+    const QString dir = makeDir(QStringLiteral("work"));
+    const QString firstFile = makeFile(dir + QStringLiteral("/first.txt"));
+    const QString secondFile = makeFile(dir + QStringLiteral("/second.txt"));
+    const QString firstConfig = makeDir(QStringLiteral("first-config"));
+    const QString secondConfig = makeDir(QStringLiteral("second-config"));
+    QProcess *first = start({firstFile}, dir, firstConfig, withoutRuntime);
+    QTest::qWait(kStaysMs);
+    QProcess *second = start({secondFile}, dir, secondConfig, withoutRuntime);
+    QTest::qWait(kStaysMs);
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(second->state(), QProcess::Running);
+    const QString error = QString::fromUtf8(first->readAllStandardError());
+    QVERIFY2(error.contains(QStringLiteral("no private directory")), qPrintable(error));
+    QCOMPARE(endAndListFiles(*first, firstConfig), QStringList{firstFile});
+    QCOMPARE(endAndListFiles(*second, secondConfig), QStringList{secondFile});
+}
+
+QTEST_MAIN(tst_Handoff)
 
 #include "tst_handoff.moc"
