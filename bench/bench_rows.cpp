@@ -1,0 +1,448 @@
+#include "bench_rows.h"
+
+#include "documents/document_files.h"
+#include "documents/frmchild.h"
+#include "editing/change_case.h"
+#include "editing/edit_commands.h"
+#include "editing/line_end_repair.h"
+#include "frame/frmparent.h"
+#include "html/html_toolbar.h"
+#include "html/list_table_builders.h"
+#include "platform/prompts.h"
+#include "platform/text_editor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace BenchRows {
+
+namespace {
+
+qint64 peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss; // kilobytes on Linux
+}
+
+// Answers every message box at once (OK where that is the only button, else Cancel) and
+// keeps what was asked, so a row can check the command's report.
+class BenchPrompts : public Prompts
+{
+public:
+    int MsgBox(const QString &prompt, int style, const QString &) override
+    {
+        messages.append(prompt);
+        return (style & 7) == OKOnly ? OK : Cancel;
+    }
+    QString InputBox(const QString &prompt, const QString &, const QString &) override
+    {
+        messages.append(prompt);
+        return {};
+    }
+    void Beep() override {}
+
+    QStringList messages;
+};
+
+// A shown frame with its settings in a temporary directory and prompts that never block.
+class Session
+{
+public:
+    Session()
+    {
+        const QString config = m_config.filePath(QStringLiteral("config"));
+        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+        frame = std::make_unique<frmParent>();
+        auto bench = std::make_unique<BenchPrompts>();
+        prompts = bench.get();
+        frame->setPrompts(std::move(bench));
+        frame->show();
+        QApplication::setActiveWindow(frame.get());
+        QCoreApplication::processEvents();
+    }
+
+    // File > Open of one file; the window it opened in.
+    frmChild &open(const QString &path)
+    {
+        Module1::OpenDocument(*frame, path);
+        frmChild *window = frame->ActiveDocument();
+        if (!window || window->Caption() != path) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+            std::fflush(stderr);
+            _exit(1);
+        }
+        settle(*window);
+        return *window;
+    }
+
+    // What the user waits for after a command: the editor drawn again and the events the
+    // command left (the line display among them) handled.
+    static void settle(frmChild &window)
+    {
+        window.Text1->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+
+    // Set up: the command's time limit starts now.
+    static void ready()
+    {
+        std::printf("ready %lld\n", static_cast<long long>(peakKiB()));
+        std::fflush(stdout);
+    }
+
+    std::unique_ptr<frmParent> frame;
+    BenchPrompts *prompts;
+
+private:
+    QTemporaryDir m_config;
+};
+
+struct Measured
+{
+    double seconds = 0;
+    qint64 peakKiB = 0; // taken right after the command, before any check
+    QString check = QStringLiteral("ok");
+};
+
+// Times the command once and takes the peak memory after it.
+Measured measure(const std::function<void()> &command)
+{
+    QElapsedTimer timer;
+    timer.start();
+    command();
+    Measured m;
+    m.seconds = timer.nsecsElapsed() / 1e9;
+    m.peakKiB = peakKiB();
+    return m;
+}
+
+double secondsOf(const std::function<void()> &action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
+}
+
+QString expected(const char *what, qint64 got, qint64 want)
+{
+    return got == want ? QStringLiteral("ok")
+                       : QStringLiteral("%1 %2, expected %3").arg(what).arg(got).arg(want);
+}
+
+// A key typed as the user types it: pressed and released on the editor.
+void typeKey(frmChild &window)
+{
+    QTest::keyClick(window.Text1, Qt::Key_A);
+}
+
+void placeCaret(frmChild &window, const QString &where)
+{
+    TextEditor &editor = *window.Text1;
+    const qsizetype at = where == QLatin1String("start")    ? 0
+                         : where == QLatin1String("middle") ? editor.Length() / 2
+                                                            : editor.Length();
+    editor.SetSelStart(at);
+    Session::settle(window);
+}
+
+void selectAll(frmChild &window)
+{
+    EditCommands::SelectAll(window);
+    Session::settle(window);
+}
+
+// How often the file holds a line feed, and a CR LF pair, read in blocks so that the
+// count leaves the peak memory alone.
+std::pair<qint64, qint64> lineEndsIn(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    qint64 lineFeeds = 0, pairs = 0;
+    char previous = 0;
+    for (QByteArray block; !(block = file.read(1 << 20)).isEmpty();) {
+        for (const char c : block) {
+            if (c == '\n') {
+                ++lineFeeds;
+                pairs += previous == '\r';
+            }
+            previous = c;
+        }
+    }
+    return {lineFeeds, pairs};
+}
+
+// The rows. Each calls the program's own command in one place, as its menu item, key or
+// toolbar button does.
+
+Measured load(Session &s, const Request &r)
+{
+    Session::ready();
+    frmChild *window = nullptr;
+    Measured m = measure([&] { window = &s.open(r.file); });
+    m.check = expected("length", window->Text1->Length(), QFileInfo(r.file).size());
+    return m;
+}
+
+Measured save(Session &s, const Request &r)
+{
+    frmChild &window = s.open(r.file);
+    const QString out = r.file + QStringLiteral(".saved-%1").arg(getpid());
+    const int index = s.frame->module().Docs.IndexOf(&window);
+    Session::ready();
+    bool written = false;
+    Measured m = measure([&] { written = Module1::WriteDocument(*s.frame, index, out); });
+    // The generated files end in CR LF, so nothing is added.
+    m.check = written ? expected("saved size", QFileInfo(out).size(), QFileInfo(r.file).size())
+                      : QStringLiteral("not written: ") + s.prompts->messages.join(' ');
+    QFile::remove(out);
+    return m;
+}
+
+Measured find(Session &s, const Request &r, int options)
+{
+    TextEditor &editor = *s.open(r.file).Text1;
+    Session::ready();
+    std::vector<double> times;
+    qsizetype found = -1;
+    for (int i = 0; i < r.samples; ++i)
+        times.push_back(secondsOf([&] { found = editor.Find(r.pattern, 0, -1, options); }));
+    Measured m;
+    m.seconds = median(times);
+    m.peakKiB = peakKiB();
+    m.check = expected("found at", found, -1);
+    return m;
+}
+
+Measured key(Session &s, const Request &r, const QString &where)
+{
+    frmChild &window = s.open(r.file);
+    placeCaret(window, where);
+    const qsizetype before = window.Text1->Length();
+    constexpr int kWarmUp = 3;
+    for (int i = 0; i < kWarmUp; ++i) {
+        typeKey(window);
+        Session::settle(window);
+    }
+    Session::ready();
+    std::vector<double> times;
+    for (int i = 0; i < r.samples; ++i) {
+        times.push_back(secondsOf([&] {
+            typeKey(window);
+            Session::settle(window);
+        }));
+    }
+    Measured m;
+    m.seconds = median(times);
+    m.peakKiB = peakKiB();
+    m.check = expected("typed", window.Text1->Length() - before, kWarmUp + r.samples);
+    return m;
+}
+
+Measured undo(Session &s, const Request &r, const QString &where)
+{
+    frmChild &window = s.open(r.file);
+    placeCaret(window, where);
+    const qsizetype before = window.Text1->Length();
+    const auto undoOnce = [&] {
+        EditCommands::Undo(window); // Edit > Undo
+        Session::settle(window);
+    };
+    typeKey(window);
+    Session::settle(window);
+    undoOnce();
+    Session::ready();
+    std::vector<double> times;
+    for (int i = 0; i < r.samples; ++i) {
+        typeKey(window);
+        Session::settle(window);
+        times.push_back(secondsOf(undoOnce));
+    }
+    Measured m;
+    m.seconds = median(times);
+    m.peakKiB = peakKiB();
+    m.check = expected("length after undo", window.Text1->Length(), before);
+    return m;
+}
+
+Measured firstKey(Session &s, const Request &r)
+{
+    frmChild &window = s.open(r.file);
+    Session::ready();
+    Measured m = measure([&] {
+        typeKey(window);
+        Session::settle(window);
+    });
+    m.check = expected("length", window.Text1->Length(), QFileInfo(r.file).size() + 1);
+    return m;
+}
+
+Measured fixNewLines(Session &s, const Request &r)
+{
+    frmChild &window = s.open(r.file);
+    const auto [lineFeeds, pairs] = lineEndsIn(r.file);
+    const qint64 repairs = lineFeeds - pairs;
+    Session::ready();
+    Measured m = measure([&] {
+        LineEndRepair::FixNewLineCharacters(window); // Edit > Fix New Line Characters
+        Session::settle(window);
+    });
+    const QString report = QStringLiteral("%1 replacements made").arg(repairs);
+    if (!s.prompts->messages.contains(report))
+        m.check = QStringLiteral("report \"%1\", expected \"%2\"")
+                          .arg(s.prompts->messages.join(' '), report);
+    else
+        m.check = expected("length", window.Text1->Length(), QFileInfo(r.file).size() + repairs);
+    return m;
+}
+
+Measured changeCase(Session &s, const Request &r, int mode)
+{
+    frmChild &window = s.open(r.file);
+    selectAll(window);
+    const QByteArray head = window.Text1->TextRange(0, 4096);
+    Session::ready();
+    Measured m = measure([&] {
+        Module1::ChangeCase(*s.frame, std::int16_t(mode)); // Edit > Upper/Lower/Proper Case
+        Session::settle(window);
+    });
+    const QByteArray want = CaseConversion::Convert(head, mode, window.Text1->Encoding());
+    if (window.Text1->TextRange(0, head.size()) != want)
+        m.check = QStringLiteral("the text did not change as the command says");
+    else
+        m.check = expected("length", window.Text1->Length(), QFileInfo(r.file).size());
+    return m;
+}
+
+// The HTML toolbar's button of that key on the whole text; with alt, the Alt key is held
+// down while it runs.
+Measured buildFromLines(Session &s, const Request &r, const char *button, bool alt)
+{
+    frmChild &window = s.open(r.file);
+    selectAll(window);
+    const qint64 before = window.Text1->Length();
+    const qint64 rows = lineEndsIn(r.file).second + 1;
+    if (alt) {
+        // Through the window system, so the keyboard state that the command reads has it.
+        QTest::keyPress(s.frame->windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+        if (!ListTableBuilders::AltKeyDown()) {
+            std::fprintf(stderr, "the Alt key could not be held down\n");
+            _exit(1);
+        }
+    }
+    Session::ready();
+    Measured m = measure([&] {
+        HtmlToolbar::ButtonClick(*s.frame, QString::fromLatin1(button), false);
+        Session::settle(window);
+    });
+    // Every line ends in CR LF, and end tags are off: "<LI>" before each line and before the
+    // empty item after the last; "<TR><TD>" for the CR LF of each row and the first row.
+    const qint64 added = window.Text1->Length() - before;
+    if (!alt) {
+        m.check = expected("bytes added", added, (qstrcmp(button, "LI") == 0 ? 4 : 8) * rows);
+    } else {
+        // Each row starts with an empty cell, and the empty last row ends in one.
+        m.check = expected("cells filled", window.Text1->Text().count("\xC2\xA0"), rows);
+    }
+    return m;
+}
+
+using RowFunction = std::function<Measured(Session &, const Request &)>;
+
+const std::map<QString, RowFunction> &rows()
+{
+    static const std::map<QString, RowFunction> all = {
+            {QStringLiteral("load"), load},
+            {QStringLiteral("save"), save},
+            {QStringLiteral("find-case"),
+             [](Session &s, const Request &r) { return find(s, r, TextEditor::FindMatchCase); }},
+            {QStringLiteral("find-nocase"),
+             [](Session &s, const Request &r) { return find(s, r, 0); }},
+            {QStringLiteral("key-start"),
+             [](Session &s, const Request &r) { return key(s, r, QStringLiteral("start")); }},
+            {QStringLiteral("key-middle"),
+             [](Session &s, const Request &r) { return key(s, r, QStringLiteral("middle")); }},
+            {QStringLiteral("key-end"),
+             [](Session &s, const Request &r) { return key(s, r, QStringLiteral("end")); }},
+            {QStringLiteral("undo-start"),
+             [](Session &s, const Request &r) { return undo(s, r, QStringLiteral("start")); }},
+            {QStringLiteral("undo-middle"),
+             [](Session &s, const Request &r) { return undo(s, r, QStringLiteral("middle")); }},
+            {QStringLiteral("undo-end"),
+             [](Session &s, const Request &r) { return undo(s, r, QStringLiteral("end")); }},
+            {QStringLiteral("first-key"), firstKey},
+            {QStringLiteral("fixlf"), fixNewLines},
+            {QStringLiteral("upper"),
+             [](Session &s, const Request &r) { return changeCase(s, r, CaseConversion::Upper); }},
+            {QStringLiteral("lower"),
+             [](Session &s, const Request &r) { return changeCase(s, r, CaseConversion::Lower); }},
+            {QStringLiteral("proper"),
+             [](Session &s, const Request &r) { return changeCase(s, r, CaseConversion::Proper); }},
+            {QStringLiteral("list"),
+             [](Session &s, const Request &r) { return buildFromLines(s, r, "LI", false); }},
+            {QStringLiteral("table"),
+             [](Session &s, const Request &r) { return buildFromLines(s, r, "TR", false); }},
+            {QStringLiteral("altfill"),
+             [](Session &s, const Request &r) { return buildFromLines(s, r, "TR", true); }},
+    };
+    return all;
+}
+
+} // namespace
+
+QStringList Names()
+{
+    QStringList names;
+    for (const auto &entry : rows())
+        names.append(entry.first);
+    return names;
+}
+
+bool TakesMedian(const QString &row)
+{
+    return row.startsWith(QLatin1String("find-")) || row.startsWith(QLatin1String("key-"))
+           || row.startsWith(QLatin1String("undo-"));
+}
+
+int Run(const Request &request)
+{
+    const auto found = rows().find(request.row);
+    if (found == rows().end()) {
+        std::fprintf(stderr, "no row %s\n", qPrintable(request.row));
+        return 2;
+    }
+    Session session;
+    const Measured m = found->second(session, request);
+    std::printf("result %.9f %lld %s\n",
+                m.seconds,
+                static_cast<long long>(m.peakKiB),
+                qPrintable(m.check));
+    std::fflush(stdout);
+    // The frame and its documents are not taken down: that is not part of any row.
+    _exit(0);
+}
+
+} // namespace BenchRows
