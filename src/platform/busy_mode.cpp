@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 bool isUserInput(QEvent::Type type)
@@ -50,7 +52,10 @@ void BusyMode::SetBusy(bool on, QWidget *previewWindow)
 {
     CancelRequested = 0;
     m_preview = on ? previewWindow : nullptr;
-    m_sinceEvents.invalidate();
+    // The first step lets events through at once; the pace is learnt anew.
+    m_untilClockRead = 1;
+    m_callsPerClockRead = 1;
+    m_clock.invalidate();
     if (on == m_busy)
         return;
     m_busy = on;
@@ -63,13 +68,31 @@ void BusyMode::SetBusy(bool on, QWidget *previewWindow)
     }
 }
 
-void BusyMode::LetEventsThrough()
+void BusyMode::readClock()
 {
-    constexpr qint64 kEveryMs = 20;
-    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEveryMs)
-        return;
-    QCoreApplication::processEvents();
-    m_sinceEvents.start();
+    // The clock is read about every 0.5 ms; the calls between are counted only. A step
+    // of some commands is one byte, and reading the clock costs more than such a step.
+    constexpr qint64 kClockReadNs = 500'000;
+    constexpr qint64 kMostCallsPerClockRead = 4096;
+    const bool first = !m_clock.isValid();
+    if (first)
+        m_clock.start();
+    const qint64 now = m_clock.nsecsElapsed();
+    if (!first) {
+        const qint64 since = std::max<qint64>(now - m_lastClockRead, 1);
+        // Slow steps shrink the count at once in proportion; fast ones double it.
+        if (since > 2 * kClockReadNs)
+            m_callsPerClockRead = std::max<qint64>(m_callsPerClockRead * kClockReadNs / since, 1);
+        else if (since < kClockReadNs / 2)
+            m_callsPerClockRead = std::min(m_callsPerClockRead * 2, kMostCallsPerClockRead);
+    }
+    m_untilClockRead = m_callsPerClockRead;
+    m_lastClockRead = now;
+    if (first || now - m_lastEvents >= std::chrono::nanoseconds(m_eventInterval).count()) {
+        QCoreApplication::processEvents();
+        // Time spent on the events is not the caller's; the next reading starts after them.
+        m_lastEvents = m_lastClockRead = m_clock.nsecsElapsed();
+    }
 }
 
 bool BusyMode::eventFilter(QObject *watched, QEvent *event)

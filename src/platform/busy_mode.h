@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 
 // Busy mode of the long commands: the hourglass shows, the program takes no user input,
@@ -21,9 +22,19 @@ public:
     bool IsBusy() const { return m_busy; }
 
     // Lets pending events be processed, so that Esc is seen and the window stays drawn.
-    // Called before every step of a long command, it does the work every few
-    // milliseconds only, so a step stays cheap.
-    void LetEventsThrough();
+    // Called before every step of a long command, however small the step: most calls
+    // only count down, the clock is read every so many calls (fewer when the steps are
+    // slow), and events are processed when the interval has passed since the last time,
+    // and at the first call after busy mode starts.
+    void LetEventsThrough()
+    {
+        if (--m_untilClockRead <= 0)
+            readClock();
+    }
+
+    // How often LetEventsThrough processes events; 20 ms unless set. Zero has them
+    // processed at every reading of the clock.
+    void SetEventInterval(std::chrono::milliseconds interval) { m_eventInterval = interval; }
 
     // -1 when Esc was pressed during busy mode, else 0.
     std::int16_t CancelRequested = 0;
@@ -32,7 +43,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void readClock();
+
     bool m_busy = false;
-    QElapsedTimer m_sinceEvents;
+    std::chrono::milliseconds m_eventInterval{20};
+    qint64 m_untilClockRead = 1;    // calls left before the clock is read
+    qint64 m_callsPerClockRead = 1; // adapts to how long the caller's steps take
+    QElapsedTimer m_clock;          // valid from the first call after busy mode starts
+    qint64 m_lastClockRead = 0;     // nanoseconds on m_clock
+    qint64 m_lastEvents = 0;        // nanoseconds on m_clock
     QPointer<QWidget> m_preview;
 };
