@@ -18,7 +18,9 @@ QByteArray BuildListItems(frmParent &frame, const QByteArray &text);
 bool AltKeyDown();
 
 // LF ends a row, CR is dropped, TAB separates cells. With the Alt key down after the
-// build, empty cells get a no-break space (nbsp: its bytes in the document's encoding).
+// build, empty cells get a no-break space (nbsp: its bytes in the document's encoding;
+// never empty and holding none of the bytes of "<TD>" CR LF); the filling stays in busy
+// mode, and Esc during it too gives back the text unchanged.
 QByteArray BuildTableCells(frmParent &frame,
                            const QByteArray &text,
                            const QByteArray &rowStart,
