@@ -106,6 +106,9 @@ public:
         std::fflush(stdout);
     }
 
+    // The process ends without taking the frame down, so its settings go here.
+    void removeSettings() { m_config.remove(); }
+
     std::unique_ptr<frmParent> frame;
     BenchPrompts *prompts;
 
@@ -436,6 +439,7 @@ int Run(const Request &request)
     }
     Session session;
     const Measured m = found->second(session, request);
+    session.removeSettings();
     std::printf("result %.9f %lld %s\n",
                 m.seconds,
                 static_cast<long long>(m.peakKiB),

@@ -118,6 +118,11 @@ Figure runRowProcess(const Settings &settings, const QString &row, const QString
 {
     Figure figure;
     QProcess process;
+    // Whatever a process leaves in its temporary directory (its settings, when it is
+    // stopped at the time limit) goes with the benchmark's own directory.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), QFileInfo(file).absolutePath());
+    process.setProcessEnvironment(environment);
     process.setProgram(QCoreApplication::applicationFilePath());
     process.setArguments({QStringLiteral("--row"),
                           row,
