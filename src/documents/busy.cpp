@@ -14,8 +14,11 @@ void SetBusy(frmParent &frame, std::int16_t on)
     // view once at the end.
     DocTable &Docs = frame.module().Docs;
     for (int i = 1; i <= Docs.Count(); ++i) {
-        if (Docs[i].Frm)
+        if (Docs[i].Frm) {
             Docs[i].Frm->Text1->SetDeferScrolling(on != 0);
+            if (on == 0)
+                Docs[i].Frm->ShowLineDisplay();
+        }
     }
 }
 

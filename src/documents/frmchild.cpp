@@ -14,6 +14,7 @@
 #include "html/editor_keys.h"
 #include "html/insert_tag.h"
 #include "new_document.h"
+#include "platform/busy_mode.h"
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"
 #include "platform/toolbar.h"
@@ -127,9 +128,17 @@ void frmChild::Text1_Change()
 
 void frmChild::ShowLineDisplay()
 {
-    menus->mnuLine->setText(
-            QStringLiteral("|    Line %1").arg(Text1->GetLineFromChar(Text1->SelStart()) + 1));
-    menus->mnuChar->setText(QString());
+    // Setting an item's text makes the menu bar measure all its items again: the display
+    // changes only when its text does, and not while a long command moves the caret (it
+    // shows the final line when busy mode ends).
+    if (m_frame.busy().IsBusy())
+        return;
+    const QString line
+            = QStringLiteral("|    Line %1").arg(Text1->GetLineFromChar(Text1->SelStart()) + 1);
+    if (menus->mnuLine->text() != line)
+        menus->mnuLine->setText(line);
+    if (!menus->mnuChar->text().isEmpty())
+        menus->mnuChar->setText(QString());
 }
 
 void frmChild::closeEvent(QCloseEvent *event)

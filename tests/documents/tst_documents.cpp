@@ -30,6 +30,7 @@ private slots:
     void escOutsideBusyMode();
     void busyModeEscAndInput();
     void lineDisplay();
+    void lineDisplayChangesOnlyWithTheLine();
     void docButtonsFollowTheDocuments();
     void menuBarFollowsTheActiveWindow();
     void fileMenus_data();
@@ -182,6 +183,28 @@ void tst_Documents::lineDisplay()
     QCOMPARE(window->menus->mnuChar->text(), QString());
     QTest::keyClick(window->Text1, Qt::Key_Up);
     QCOMPARE(window->menus->mnuLine->text(), QStringLiteral("|    Line 2"));
+}
+
+// Each change of the display's text makes the menu bar measure itself again: moves within
+// a line, and every move during a long command, leave it alone.
+void tst_Documents::lineDisplayChangesOnlyWithTheLine()
+{
+    frmChild *window = t->newDocument();
+    window->Text1->SetSelText("one\r\ntwo\r\nthree");
+    window->Text1->SetSelStart(0);
+    QSignalSpy changes(window->menus->mnuLine, &QAction::changed);
+    for (int pos = 1; pos <= 3; ++pos)
+        window->Text1->SetSelStart(pos);
+    QCOMPARE(changes.count(), 0);
+
+    Module1::SetBusy(t->frame(), -1);
+    for (int pos = 5; pos <= 15; ++pos)
+        window->Text1->SetSelStart(pos);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(window->menus->mnuLine->text(), QStringLiteral("|    Line 1"));
+    Module1::SetBusy(t->frame(), 0);
+    QCOMPARE(window->menus->mnuLine->text(), QStringLiteral("|    Line 3"));
+    QCOMPARE(changes.count(), 1);
 }
 
 void tst_Documents::docButtonsFollowTheDocuments()
