@@ -1,14 +1,13 @@
 #include "text_editor.h"
 
 #include "key_codes.h"
+#include "text_file_loader.h"
 #include "text_search.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -16,27 +15,13 @@
 #include <QMouseEvent>
 #include <Qsci/qscicommandset.h>
 
-#include <climits>
 #include <cmath>
-
-// Scintilla's loader interface: fills a new document off-screen, without undo and
-// without notifications, so a failed read leaves the shown text alone. It must keep
-// external linkage: the documents that implement it live in the QScintilla library, and
-// a type local to this file would let the compiler assume nothing implements it.
-class ScintillaLoader
-{
-public:
-    virtual int Release() = 0;
-    virtual int AddData(const char *data, ptrdiff_t length) = 0;
-    virtual void *ConvertToDocument() = 0;
-
-protected:
-    ~ScintillaLoader() = default;
-};
 
 namespace {
 
-constexpr qsizetype kReadBlock = 4 << 20;
+// The caret blinks only on lines shorter than this. Every blink repaints the caret's
+// line, and painting a line walks all of its characters, laid out or not.
+constexpr qsizetype kBlinkingLineLength = 64 << 10;
 
 // What bytes 0x80 to 0x9F stand for in a Windows-1252 document. The control draws
 // single-byte text as Latin-1, which has no glyphs there, so they are shown as marks.
@@ -66,6 +51,10 @@ TextEditor::TextEditor(QWidget *parent)
     send(SCI_SETMARGINLEFT, 0, 2);
     send(SCI_SETSCROLLWIDTHTRACKING, 1);
     send(SCI_SETSCROLLWIDTH, 1);
+    // Keep the layout of every line on screen, not only the caret's: a long line that is
+    // shown would otherwise be measured again at each repaint.
+    send(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
+    m_caretPeriod = send(SCI_GETCARETPERIOD);
     installKeyMap();
     m_fontName = QStringLiteral("Arial");
     m_fontSize = 9;
@@ -76,6 +65,12 @@ TextEditor::TextEditor(QWidget *parent)
             m_changePending = true;
     });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this] { flushNotifications(); });
+    // Plain text has no styles, so all of it counts as styled. Left unstyled, the text
+    // would be asked for again at every repaint, and each time the control would check
+    // the layouts it keeps character by character.
+    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this] {
+        send(SCI_STARTSTYLING, send(SCI_GETLENGTH));
+    });
 }
 
 void TextEditor::installDocument(void *document)
@@ -343,47 +338,14 @@ int TextEditor::GetLineFromChar(qsizetype pos) const
 bool TextEditor::LoadFile(const QString &path, int type, QString *error)
 {
     Q_UNUSED(type); // plain text is the only type
-    auto fail = [error](const QString &why) {
+    TextFileLoader loader;
+    if (!loader.Load(path)) {
         if (error)
-            *error = why;
+            *error = loader.errorString();
         return false;
-    };
-    // A directory, pipe or device could block or never end.
-    if (QFileInfo(path).exists() && !QFileInfo(path).isFile())
-        return fail(tr("Not a regular file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
-    const qint64 size = file.size();
-    int options = SC_DOCUMENTOPTION_STYLES_NONE;
-    if (size > INT_MAX / 2)
-        options |= SC_DOCUMENTOPTION_TEXT_LARGE;
-    // One byte more than the file: a buffer filled exactly grows (and copies) on the last
-    // block.
-    auto *loader = reinterpret_cast<ScintillaLoader *>(send(SCI_CREATELOADER, size + 1, options));
-    if (!loader)
-        return fail(tr("Not enough memory"));
-    Encoding::Utf8Validator validator;
-    QByteArray block(kReadBlock, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(block.data(), block.size());
-        if (n < 0) {
-            loader->Release();
-            return fail(file.errorString());
-        }
-        if (n == 0)
-            break;
-        validator.feed(QByteArrayView(block.constData(), n));
-        if (loader->AddData(block.constData(), n) != SC_STATUS_OK) {
-            loader->Release();
-            return fail(tr("Not enough memory"));
-        }
     }
-    m_encoding = validator.finish() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
-    installDocument(loader->ConvertToDocument());
-    // The loader fills the document with undo off and leaves it so.
-    send(SCI_SETUNDOCOLLECTION, 1);
-    send(SCI_EMPTYUNDOBUFFER);
+    m_encoding = loader.encoding();
+    installDocument(loader.takeDocument());
     m_changePending = true;
     select(0, 0);
     flushNotifications();
@@ -494,17 +456,30 @@ void TextEditor::SetDeferScrolling(bool defer)
 
 void TextEditor::flushNotifications()
 {
+    const bool changed = m_changePending;
     if (m_changePending) {
         m_changePending = false;
         emit Change();
     }
     const qsizetype anchor = send(SCI_GETANCHOR);
     const qsizetype caret = send(SCI_GETCURRENTPOS);
-    if (anchor != m_lastAnchor || caret != m_lastCaret) {
+    const bool moved = anchor != m_lastAnchor || caret != m_lastCaret;
+    if (changed || moved)
+        updateCaretBlink(caret);
+    if (moved) {
         m_lastAnchor = anchor;
         m_lastCaret = caret;
         emit SelChange();
     }
+}
+
+void TextEditor::updateCaretBlink(qsizetype caret)
+{
+    const qsizetype line = send(SCI_LINEFROMPOSITION, caret);
+    const qsizetype length = send(SCI_GETLINEENDPOSITION, line) - send(SCI_POSITIONFROMLINE, line);
+    const bool blinking = length < kBlinkingLineLength;
+    if (blinking != (send(SCI_GETCARETPERIOD) != 0)) // setting it repaints the caret's line
+        send(SCI_SETCARETPERIOD, blinking ? m_caretPeriod : 0);
 }
 
 bool TextEditor::event(QEvent *e)

@@ -59,8 +59,9 @@ public:
     int GetLineFromChar(qsizetype pos) const;
 
     // Replaces the text by the file's bytes, choosing UTF-8 when they are valid UTF-8 and
-    // Windows-1252 otherwise. Only regular files are read. On failure the text is
-    // unchanged and *error says why.
+    // Windows-1252 otherwise. Only regular files are read, and only those the control can
+    // hold and show (see TextFileLoader's limits). On failure the text is unchanged and
+    // *error says why.
     bool LoadFile(const QString &path, int type = LoadPlainText, QString *error = nullptr);
 
     // Writes the whole text to the device straight from the control's buffer; false when
@@ -140,6 +141,9 @@ private:
     bool isWordCharAt(qsizetype pos) const;
     // Raises Change and SelChange for what happened since the last call.
     void flushNotifications();
+    // The caret blinks on ordinary lines and stays still on very long ones, since every
+    // blink repaints the caret's line.
+    void updateCaretBlink(qsizetype caret);
 
     TextEncoding m_encoding = TextEncoding::Utf8;
     QString m_fontName;
@@ -147,6 +151,7 @@ private:
     bool m_fontBold = false;
     bool m_deferScrolling = false;
     bool m_changePending = false;
+    long m_caretPeriod = 0; // the control's blink period, restored on short lines
     qsizetype m_lastAnchor = 0;
     qsizetype m_lastCaret = 0;
 };

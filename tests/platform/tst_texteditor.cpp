@@ -1,5 +1,6 @@
 #include "platform/encoding.h"
 #include "platform/text_editor.h"
+#include "platform/text_file_loader.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/resource.h>
 
 class tst_TextEditor : public QObject
 {
@@ -29,6 +31,10 @@ private slots:
     void encodingChoice();
     void windows1252Boundary();
     void loadFailureKeepsText();
+    void loadLimits_data();
+    void loadLimits();
+    void caretStillOnLongLines();
+    void repaintsKeepLayouts();
     void keyDownCodes_data();
     void keyDownCodes();
     void keyDownCancel();
@@ -42,6 +48,10 @@ private slots:
 private:
     // Loads the bytes through a file, so the encoding is chosen as for a real document.
     void load(const QByteArray &bytes);
+    long caretPeriod() const
+    {
+        return editor->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD);
+    }
 
     std::unique_ptr<TextEditor> editor;
     QTemporaryDir dir;
@@ -251,7 +261,8 @@ void tst_TextEditor::encodingChoice_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("utf8");
 
-    const QByteArray block((4 << 20) - 1, 'a'); // the reader's block size less one
+    // The reader's block size less one, in lines no longer than a document takes.
+    const QByteArray block = "a\n" + QByteArray((4 << 20) - 3, 'a');
     QTest::newRow("empty") << QByteArray() << true;
     QTest::newRow("ASCII") << QByteArray("plain text\r\n") << true;
     QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80") << true;
@@ -291,6 +302,124 @@ void tst_TextEditor::loadFailureKeepsText()
     QVERIFY(!editor->LoadFile(dir.filePath("missing"), TextEditor::LoadPlainText, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(editor->Text(), QByteArray("kept"));
+}
+
+namespace {
+
+// The process's peak resident memory so far, in bytes.
+qint64 peakMemory()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+} // namespace
+
+void tst_TextEditor::loadLimits_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<qint64>("zeros"); // a run of zero bytes, left as a hole in the file
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("refusal"); // part of the reason, empty when the file opens
+
+    const qint64 line = TextFileLoader::kMaxLineLength;
+    const QString tooLarge = QStringLiteral("too large");
+    const QString tooLong = QStringLiteral("line longer");
+    QTest::newRow("2 GiB + 1 with no line end")
+            << QByteArray() << (qint64(1) << 31) + 1 << QByteArray() << tooLarge;
+    QTest::newRow("5 GB") << QByteArray("a\r\n") << qint64(5'000'000'000) << QByteArray("\r\n")
+                          << tooLarge;
+    QTest::newRow("largest document, one line")
+            << QByteArray() << TextFileLoader::kMaxFileSize << QByteArray() << tooLong;
+    QTest::newRow("a line one byte too long")
+            << QByteArray() << line + 1 << QByteArray() << tooLong;
+    QTest::newRow("too long after short lines")
+            << QByteArray("a\r\nb\rc\n") << line + 1 << QByteArray("\r\nd") << tooLong;
+    QTest::newRow("too long at the end") << QByteArray("a\n") << line << QByteArray("z") << tooLong;
+    QTest::newRow("longest line") << QByteArray() << line << QByteArray() << QString();
+    QTest::newRow("longest line between lines")
+            << QByteArray("a\r\n") << line << QByteArray("\r\nb") << QString();
+    QTest::newRow("longest line after CR")
+            << QByteArray("ab\r") << line << QByteArray("\r") << QString();
+}
+
+void tst_TextEditor::loadLimits()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(qint64, zeros);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, refusal);
+
+    const QString path = dir.filePath(QStringLiteral("limits"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(before), before.size());
+        if (!file.resize(before.size() + zeros))
+            QSKIP("This file system cannot hold a sparse file of this size");
+        QVERIFY(file.seek(before.size() + zeros));
+        QCOMPARE(file.write(after), after.size());
+    }
+    const qint64 size = before.size() + zeros + after.size();
+
+    editor->SetText("kept");
+    const qint64 peakBefore = peakMemory();
+    QString error;
+    const bool opened = editor->LoadFile(path, TextEditor::LoadPlainText, &error);
+    QFile::remove(path);
+    if (!refusal.isEmpty()) {
+        QVERIFY(!opened);
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        QCOMPARE(editor->Text(), QByteArray("kept"));
+        // Refused before the document was built: no more than a few blocks were read.
+        QVERIFY(peakMemory() - peakBefore < 64 << 20);
+        return;
+    }
+    QVERIFY2(opened, qPrintable(error));
+    QCOMPARE(editor->Length(), size);
+    QCOMPARE(editor->TextRange(0, before.size() + 1), before + '\0');
+    QCOMPARE(editor->TextRange(size - after.size() - 1, size), '\0' + after);
+    editor->repaint(); // the longest line is laid out
+}
+
+void tst_TextEditor::caretStillOnLongLines()
+{
+    // Each blink repaints the caret's line, at a cost that grows with its length: the caret
+    // stays still on a very long line, so a window left alone costs nothing.
+    load("short\r\n" + QByteArray(100'000, 'x') + "\r\nend");
+    const long period = caretPeriod();
+    QVERIFY(period > 0);
+    editor->SetSelStart(50'000);
+    QCOMPARE(caretPeriod(), 0);
+    QTest::keyClick(editor.get(), Qt::Key_Down);
+    QCOMPARE(caretPeriod(), period);
+    QTest::keyClick(editor.get(), Qt::Key_Up);
+    QCOMPARE(caretPeriod(), 0);
+
+    // A line that grows long while the caret stays on it.
+    editor->SetSelStart(0);
+    QCOMPARE(caretPeriod(), period);
+    editor->SetSelText(QByteArray(100'000, 'y'));
+    QCOMPARE(caretPeriod(), 0);
+    editor->Undo();
+    QCOMPARE(caretPeriod(), period);
+}
+
+void tst_TextEditor::repaintsKeepLayouts()
+{
+    // The text has no styles and counts as styled to its end. Text left unstyled is asked
+    // for again at every repaint, and each time the control checks the layouts it keeps
+    // character by character: with a long line, an idle repaint would cost time.
+    load(QByteArray(100'000, 'x') + "\r\nend");
+    const auto styledTo
+            = [this] { return editor->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED); };
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    editor->repaint();
+    QCOMPARE(styledTo(), editor->Length());
+    QTest::keyClicks(editor.get(), "ab");
+    editor->repaint();
+    QCOMPARE(styledTo(), editor->Length());
 }
 
 void tst_TextEditor::keyDownCodes_data()

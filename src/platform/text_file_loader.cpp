@@ -1,0 +1,211 @@
+#include "text_file_loader.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <Qsci/qsciscintillabase.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <new>
+
+namespace {
+
+constexpr qint64 kReadBlock = 4 << 20;
+constexpr qint64 kMiB = 1 << 20;
+
+// Finds a line longer than a limit in bytes that arrive block by block. Line ends are CR
+// and LF, as the editor counts them. The bytes are looked at in slices no longer than the
+// limit, so a line that is too long must run into the slice where it ends: a slice is
+// searched from its end for its last line end, and from its start only when the line that
+// runs into it could be too long. That costs a few bytes per slice of ordinary text and
+// never more than one memchr pass.
+class LineLengthCheck
+{
+public:
+    explicit LineLengthCheck(qint64 limit)
+        : m_limit(limit)
+        , m_slice(std::min<qint64>(limit, 64 << 10))
+    {}
+
+    // False once the bytes fed hold a line longer than the limit.
+    bool feed(const char *data, qint64 size)
+    {
+        for (qint64 at = 0; at < size; at += m_slice) {
+            const qint64 n = std::min(m_slice, size - at);
+            const char *slice = data + at;
+            const qint64 base = m_offset + at;
+            const bool longBefore = base + n - m_lastEnd - 1 > m_limit;
+            const char *last = lastLineEnd(slice, n);
+            if (!last) {
+                if (longBefore)
+                    return false;
+                continue;
+            }
+            if (longBefore && base + (firstLineEnd(slice, n) - slice) - m_lastEnd - 1 > m_limit)
+                return false;
+            m_lastEnd = base + (last - slice);
+        }
+        m_offset += size;
+        return true;
+    }
+
+    // False when the last line is longer than the limit.
+    bool finish() const { return m_offset - m_lastEnd - 1 <= m_limit; }
+
+private:
+    static const char *firstLineEnd(const char *p, qint64 n)
+    {
+        const auto *lf = static_cast<const char *>(std::memchr(p, '\n', n));
+        const auto *cr = static_cast<const char *>(std::memchr(p, '\r', lf ? lf - p : n));
+        return cr ? cr : lf;
+    }
+
+    static const char *lastLineEnd(const char *p, qint64 n)
+    {
+        const auto *lf = static_cast<const char *>(memrchr(p, '\n', n));
+        const char *from = lf ? lf + 1 : p;
+        const auto *cr = static_cast<const char *>(memrchr(from, '\r', p + n - from));
+        return cr ? cr : lf;
+    }
+
+    const qint64 m_limit;
+    const qint64 m_slice;
+    qint64 m_offset = 0;   // bytes fed so far
+    qint64 m_lastEnd = -1; // offset of the last line end seen
+};
+
+// The memory the system can still give without swapping, in bytes; -1 when unknown.
+qint64 availableMemory()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : meminfo.readAll().split('\n')) {
+        if (line.startsWith("MemAvailable:")) {
+            bool ok = false;
+            const qint64 kib = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
+            return ok ? kib * 1024 : -1;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+TextFileLoader::TextFileLoader() = default;
+TextFileLoader::~TextFileLoader() = default;
+
+bool TextFileLoader::fail(const QString &why)
+{
+    m_filler.reset(); // the part read so far goes with its view
+    m_error = why;
+    return false;
+}
+
+bool TextFileLoader::Load(const QString &path)
+{
+    m_filler.reset();
+    m_error.clear();
+    // A directory, pipe or device could block or never end.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fail(tr("Not a regular file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const qint64 size = file.size();
+    const QString tooLarge = tr("The file is too large: a document holds less than %1 MiB")
+                                     .arg((kMaxFileSize + 1) / kMiB);
+    const QString tooLong = tr("The file has a line longer than %1 MiB, the longest line "
+                               "a document can show")
+                                    .arg(kMaxLineLength / kMiB);
+    if (size > kMaxFileSize)
+        return fail(tooLarge);
+    // The text itself, its line index and the first layout; without swap the system would
+    // end the whole program when it runs out of memory half-way.
+    const qint64 available = availableMemory();
+    const qint64 needed = size + size / 4 + 64 * kMiB;
+    if (available >= 0 && needed > available)
+        return fail(tr("Not enough memory: the file needs about %1 MiB, %2 MiB are free")
+                            .arg(needed / kMiB)
+                            .arg(available / kMiB));
+
+    // Reads the file from its start, checking its size and lines, and hands each block to
+    // take. False, with the reason set, when a check, the file or take fails.
+    QByteArray block(kReadBlock, Qt::Uninitialized);
+    auto readBlocks = [&](const std::function<bool(const char *, qint64)> &take) {
+        if (!file.seek(0))
+            return fail(file.errorString());
+        LineLengthCheck lines(kMaxLineLength);
+        for (qint64 total = 0;;) {
+            const qint64 n = file.read(block.data(), block.size());
+            if (n < 0)
+                return fail(file.errorString());
+            if (n == 0)
+                break;
+            total += n;
+            if (total > kMaxFileSize) // it grew after it was measured
+                return fail(tooLarge);
+            if (!lines.feed(block.constData(), n))
+                return fail(tooLong);
+            if (!take(block.constData(), n))
+                return false;
+        }
+        return lines.finish() || fail(tooLong);
+    };
+    // Taking memory for the document fills it with zeros at once, so a file that could
+    // hold a line too long is read through first; a line that appears only in the second
+    // reading (the file changed) is refused there.
+    if (size > kMaxLineLength && !readBlocks([](const char *, qint64) { return true; }))
+        return false;
+
+    m_filler = std::make_unique<QsciScintillaBase>();
+    auto send = [this](unsigned int msg, unsigned long wParam = 0, long lParam = 0) {
+        return m_filler->SendScintilla(msg, wParam, lParam);
+    };
+    // Plain text needs no style buffer. A document over 1 GiB counts positions in 64
+    // bits, so editing can take it past 2 GiB.
+    int options = QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE;
+    if (size > INT_MAX / 2)
+        options |= QsciScintillaBase::SC_DOCUMENTOPTION_TEXT_LARGE;
+    const long document = send(QsciScintillaBase::SCI_CREATEDOCUMENT, 0, options);
+    send(QsciScintillaBase::SCI_SETDOCPOINTER, 0, document);
+    send(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0, document); // the view holds it now
+    // Filled as one piece: nothing to undo, nobody to notify.
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+    send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
+
+    Encoding::Utf8Validator validator;
+    try {
+        // One byte more than the file: a buffer filled exactly grows (and copies) on the
+        // last block.
+        send(QsciScintillaBase::SCI_ALLOCATE, size + 1);
+        const bool read = readBlocks([&](const char *data, qint64 n) {
+            validator.feed(QByteArrayView(data, n));
+            send(QsciScintillaBase::SCI_APPENDTEXT, n, reinterpret_cast<long>(data));
+            return send(QsciScintillaBase::SCI_GETSTATUS) == QsciScintillaBase::SC_STATUS_OK
+                   || fail(tr("Not enough memory"));
+        });
+        if (!read)
+            return false;
+    } catch (const std::bad_alloc &) {
+        return fail(tr("Not enough memory"));
+    }
+    m_encoding = validator.finish() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+    send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+    send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    return true;
+}
+
+void *TextFileLoader::takeDocument()
+{
+    if (!m_filler)
+        return nullptr;
+    const long document = m_filler->SendScintilla(QsciScintillaBase::SCI_GETDOCPOINTER);
+    m_filler->SendScintilla(QsciScintillaBase::SCI_ADDREFDOCUMENT, 0, document);
+    m_filler.reset();
+    return reinterpret_cast<void *>(document);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "encoding.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class QsciScintillaBase;
+
+// Reads a plain-text file into a new editor document, off-screen: the document is filled
+// through a hidden view of its own, so nothing shown changes until the whole file has been
+// read and found to fit. A file the editor could not hold or lay out is refused before it
+// is built: its size is checked before reading, the length of its lines while reading.
+class TextFileLoader
+{
+    Q_DECLARE_TR_FUNCTIONS(TextFileLoader)
+
+public:
+    // The largest file a document takes. QScintilla's Qt layer hands positions over as
+    // int, so a document stays below 2 GiB.
+    static constexpr qint64 kMaxFileSize = 0x7FFFFFFF;
+    // The longest line, its line end not counted. Every character of a line is measured
+    // whenever the line is laid out again: when it is first shown and after every key
+    // typed in it, which on a line this long takes more than a second.
+    static constexpr qint64 kMaxLineLength = 4 << 20;
+
+    TextFileLoader();
+    ~TextFileLoader();
+    TextFileLoader(const TextFileLoader &) = delete;
+    TextFileLoader &operator=(const TextFileLoader &) = delete;
+
+    // Reads the file. False when it cannot be read or does not fit; errorString() says
+    // why.
+    bool Load(const QString &path);
+    QString errorString() const { return m_error; }
+    // UTF-8 when the bytes are valid UTF-8, Windows-1252 otherwise.
+    TextEncoding encoding() const { return m_encoding; }
+    // The filled document (a Scintilla document pointer) with one reference, which
+    // passes to the caller; null when nothing was loaded.
+    void *takeDocument();
+
+private:
+    bool fail(const QString &why);
+
+    // The hidden view that holds the document while it is filled.
+    std::unique_ptr<QsciScintillaBase> m_filler;
+    TextEncoding m_encoding = TextEncoding::Utf8;
+    QString m_error;
+};
