@@ -6,6 +6,7 @@
 #include "frmchild.h"
 #include "new_document.h"
 #include "platform/text_editor.h"
+#include "platform/text_file_loader.h"
 #include "platform/toolbar.h"
 #include "platform/wait_cursor.h"
 #include "safe_save.h"
@@ -23,9 +24,13 @@ void focusActiveDocument(frmParent &frame)
         active->Text1->SetFocus();
 }
 
-void cannotOpen(frmParent &frame, const QString &path)
+// The message for a file that cannot be opened, with the reason when one is known.
+void cannotOpen(frmParent &frame, const QString &path, const QString &reason = {})
 {
-    frame.prompts().MsgBox(QStringLiteral("Can't open file: ") + path, Prompts::Exclamation);
+    QString text = QStringLiteral("Can't open file: ") + path;
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\r") + reason;
+    frame.prompts().MsgBox(text, Prompts::Exclamation);
     focusActiveDocument(frame);
 }
 
@@ -78,7 +83,7 @@ void OpenDocument(frmParent &frame, const QString &path)
             window->ApproveClose();
             window->close();
         }
-        cannotOpen(frame, path);
+        cannotOpen(frame, path, error);
         return;
     }
     DocInfo *opened = Docs.Find(window);
@@ -190,8 +195,17 @@ void Insert(frmChild &window)
     for (const QString &path : FileNames::SplitFileList(result)) {
         QFile file(path);
         if (!openForReading(file)) {
-            frame.prompts().MsgBox(QStringLiteral("Can't open file: ") + path,
-                                   Prompts::Exclamation);
+            cannotOpen(frame, path);
+            continue;
+        }
+        // The document with the file in it must stay within what a document holds.
+        const qint64 kept = window.Text1->Length() - window.Text1->SelLength();
+        if (file.size() > TextFileLoader::kMaxFileSize - kept) {
+            cannotOpen(frame,
+                       path,
+                       QStringLiteral("The document would grow too large: a "
+                                      "document holds less than %1 MiB")
+                               .arg((TextFileLoader::kMaxFileSize + 1) >> 20));
             continue;
         }
         WaitCursor hourglass;

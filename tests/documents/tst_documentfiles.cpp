@@ -122,6 +122,8 @@ private slots:
     void exitStopsAtCancel();
     void insertChosenFiles_data();
     void insertChosenFiles();
+    void tooLargeFilesSayWhy_data();
+    void tooLargeFilesSayWhy();
 };
 
 void tst_DocumentFiles::savedBytes_data()
@@ -820,4 +822,44 @@ void tst_DocumentFiles::insertChosenFiles()
 }
 
 QTEST_MAIN(tst_DocumentFiles)
+// A file a document cannot hold is refused with the reason, by Open and by Insert, and
+// the document stays as it was. The files are sparse: they take no room on the disk.
+void tst_DocumentFiles::tooLargeFilesSayWhy_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("open, 2 GiB") << false << (qint64(1) << 31);
+    QTest::newRow("insert, 2 GiB") << true << (qint64(1) << 31);
+    QTest::newRow("insert, fills up what is there") << true << (qint64(1) << 31) - 8;
+}
+
+void tst_DocumentFiles::tooLargeFilesSayWhy()
+{
+    QFETCH(bool, insert);
+    QFETCH(qint64, size);
+    TestFrame t;
+    const QString path = t.dir.filePath("huge");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (!file.resize(size))
+            QSKIP("no sparse file of that size here");
+    }
+    frmChild *window = t.newDocument();
+    window->Text1->SetText("beforeafter");
+    window->Text1->SetSelStart(6);
+    if (insert) {
+        t.dialogs->fileAnswers.append(DialogBackend::FileAnswer{{path}, 0});
+        DocumentFiles::Insert(*window);
+    } else {
+        Module1::OpenDocument(t.frame(), path);
+    }
+    QCOMPARE(t.prompts->records.size(), 1);
+    const QString message = t.prompts->records[0].prompt;
+    QVERIFY2(message.startsWith("Can't open file: " + path + "\r\r"), qPrintable(message));
+    QVERIFY2(message.contains("MiB"), qPrintable(message));
+    QCOMPARE(t.frame().module().Docs.Count(), 1);
+    QCOMPARE(window->Text1->Text(), QByteArray("beforeafter"));
+}
+
 #include "tst_documentfiles.moc"
