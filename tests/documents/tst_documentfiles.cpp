@@ -22,14 +22,6 @@
 
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<unreadable>");
-    return file.readAll();
-}
-
 // The permission bits of a file, not following a final symbolic link when asked.
 int modeOf(const QString &path, bool followLink = true)
 {
@@ -44,17 +36,6 @@ int currentUmask()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return int(mask);
-}
-
-frmChild *open(TestFrame &t, const QString &path)
-{
-    Module1::OpenDocument(t.frame(), path);
-    return t.frame().ActiveDocument();
-}
-
-DocInfo &entryOf(TestFrame &t, frmChild *window)
-{
-    return t.frame().module().Docs[t.frame().module().Docs.IndexOf(window)];
 }
 
 QStringList captions(TestFrame &t)
@@ -148,7 +129,7 @@ void tst_DocumentFiles::savedBytes()
 
     TestFrame t;
     const QString path = t.writeFile("saved.txt", "old contents\r\n");
-    frmChild *window = open(t, path);
+    frmChild *window = t.open(path);
     QVERIFY(window);
     window->Text1->SetText(text);
     QCOMPARE(window->Text1->Text(), text);
@@ -156,7 +137,7 @@ void tst_DocumentFiles::savedBytes()
     QVERIFY(DocumentFiles::Save(*window));
     QCOMPARE(contents(path), onDisk);
     QCOMPARE(window->Caption(), path);
-    QCOMPARE(entryOf(t, window).Changed, std::int16_t(0));
+    QCOMPARE(t.entryOf(window).Changed, std::int16_t(0));
     QCOMPARE(t.prompts->records.size(), 0);
     QCOMPARE(t.dialogs->fileRequests.size(), 0); // a window with a file asks for no name
 }
@@ -179,11 +160,11 @@ void tst_DocumentFiles::roundTrip()
 
     TestFrame t;
     const QString path = t.writeFile("round.txt", file);
-    frmChild *window = open(t, path);
+    frmChild *window = t.open(path);
     QVERIFY(window);
     QCOMPARE(window->Caption(), path);
-    QCOMPARE(entryOf(t, window).HasFile, std::int16_t(1));
-    QCOMPARE(entryOf(t, window).Changed, std::int16_t(0));
+    QCOMPARE(t.entryOf(window).HasFile, std::int16_t(1));
+    QCOMPARE(t.entryOf(window).Changed, std::int16_t(0));
     QCOMPARE(window->Text1->Text(), file);
 
     QVERIFY(DocumentFiles::Save(*window));
@@ -219,11 +200,11 @@ void tst_DocumentFiles::openChoosesTheWindow()
     if (typed)
         QTest::keyClicks(first->Text1, "typed");
     if (hasFile) {
-        first = open(t, t.writeFile("other.txt", "other\r\n"));
+        first = t.open(t.writeFile("other.txt", "other\r\n"));
         QCOMPARE(t.frame().module().Docs.Count(), 1);
     }
 
-    frmChild *opened = open(t, path);
+    frmChild *opened = t.open(path);
     DocTable &Docs = t.frame().module().Docs;
     QCOMPARE(Docs.Count(), windows);
     QCOMPARE(opened, t.document(windows));
@@ -243,8 +224,8 @@ void tst_DocumentFiles::sameFileTwiceGivesTwoWindows()
 {
     TestFrame t;
     const QString path = t.writeFile("twice.txt", "x");
-    open(t, path);
-    open(t, path);
+    t.open(path);
+    t.open(path);
     QCOMPARE(captions(t), QStringList({path, path}));
 }
 
@@ -292,7 +273,7 @@ void tst_DocumentFiles::htmlToolbarAfterOpen()
     TestFrame t;
     t.newDocument();
     t.frame().tlbHtml->setVisible(!visible);
-    open(t, t.writeFile("probe.txt", file));
+    t.open(t.writeFile("probe.txt", file));
     QCOMPARE(t.frame().tlbHtml->isVisibleTo(&t.frame()), visible);
     QCOMPARE(DocumentFiles::LooksLikeHtml(file.left(1000)), visible);
 }
@@ -335,7 +316,7 @@ void tst_DocumentFiles::dialogProposals()
     frmChild *window = t.newDocument();
     if (!file.isEmpty()) {
         QVERIFY(QDir(t.dir.path()).mkpath(QFileInfo(file).path()));
-        window = open(t, t.writeFile(file, "text"));
+        window = t.open(t.writeFile(file, "text"));
         QCOMPARE(window, t.document(2));
     }
     const QString caption = window->Caption();
@@ -439,8 +420,8 @@ void tst_DocumentFiles::saveAsOntoExistingFile()
     QCOMPARE(t.prompts->records[0].style, Prompts::OKCancel | Prompts::Question);
     QCOMPARE(contents(path), written ? QByteArray("new\r\n") : QByteArray("old contents\r\n"));
     QCOMPARE(window->Caption(), written ? path : QStringLiteral("Document1"));
-    QCOMPARE(entryOf(t, window).Changed, std::int16_t(written ? 0 : -1));
-    QCOMPARE(entryOf(t, window).HasFile, std::int16_t(written ? 1 : 0));
+    QCOMPARE(t.entryOf(window).Changed, std::int16_t(written ? 0 : -1));
+    QCOMPARE(t.entryOf(window).HasFile, std::int16_t(written ? 1 : 0));
 }
 
 void tst_DocumentFiles::failedSaveAs()
@@ -458,8 +439,8 @@ void tst_DocumentFiles::failedSaveAs()
              "Can't save file: " + path + "\r\rNo such file or directory");
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(window->Caption(), QStringLiteral("Document1"));
-    QCOMPARE(entryOf(t, window).Changed, std::int16_t(-1));
-    QCOMPARE(entryOf(t, window).HasFile, std::int16_t(0));
+    QCOMPARE(t.entryOf(window).Changed, std::int16_t(-1));
+    QCOMPARE(t.entryOf(window).HasFile, std::int16_t(0));
     QCOMPARE(window->Text1->Text(), QByteArray("text"));
     // The name chosen still heads the recent files.
     QCOMPARE(recentCaption(t.frame().menus->mnuFileRecent[1]), "&1 " + path);
@@ -469,7 +450,7 @@ void tst_DocumentFiles::saveOntoReadOnlyFile()
 {
     TestFrame t;
     const QString path = t.writeFile("readonly.txt", "old\r\n");
-    frmChild *window = open(t, path);
+    frmChild *window = t.open(path);
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     QTest::keyClicks(window->Text1, "new ");
 
@@ -478,14 +459,14 @@ void tst_DocumentFiles::saveOntoReadOnlyFile()
         QCOMPARE(contents(path), QByteArray("new old\r\n"));
         QCOMPARE(modeOf(path), 0444);
         QCOMPARE(t.prompts->records.size(), 0);
-        QCOMPARE(entryOf(t, window).Changed, std::int16_t(0));
+        QCOMPARE(t.entryOf(window).Changed, std::int16_t(0));
     } else {
         QCOMPARE(t.prompts->records.size(), 1);
         QCOMPARE(t.prompts->records[0].style, int(Prompts::Exclamation));
         QVERIFY(!t.prompts->records[0].prompt.isEmpty());
         QCOMPARE(contents(path), QByteArray("old\r\n"));
         QCOMPARE(modeOf(path), 0444);
-        QCOMPARE(entryOf(t, window).Changed, std::int16_t(-1));
+        QCOMPARE(t.entryOf(window).Changed, std::int16_t(-1));
     }
 }
 
@@ -531,7 +512,7 @@ void tst_DocumentFiles::saveKeepsTheOwner()
     const QString path = t.writeFile("owned.txt", "old\r\n");
     const QByteArray name = QFile::encodeName(path);
     QCOMPARE(::chown(name.constData(), 1234, 1235), 0);
-    frmChild *window = open(t, path);
+    frmChild *window = t.open(path);
     window->Text1->SetText("new");
     QVERIFY(DocumentFiles::Save(*window));
     QCOMPARE(contents(path), QByteArray("new\r\n"));
@@ -565,7 +546,7 @@ void tst_DocumentFiles::saveThroughLinks()
         linkPaths.prepend(t.dir.filePath(links[i]));
     }
 
-    frmChild *window = open(t, linkPaths.first());
+    frmChild *window = t.open(linkPaths.first());
     QCOMPARE(window->Caption(), linkPaths.first());
     QCOMPARE(window->Text1->Text(), QByteArray("old\r\n"));
     window->Text1->SetText("new");
@@ -617,8 +598,8 @@ void tst_DocumentFiles::openRefusesWhatIsNoFile()
     QCOMPARE(t.frame().ActiveDocument(), first);
     QCOMPARE(first->Caption(), QStringLiteral("Document1"));
     QCOMPARE(first->Text1->Text(), QByteArray());
-    QCOMPARE(entryOf(t, first).Changed, std::int16_t(0));
-    QCOMPARE(entryOf(t, first).HasFile, std::int16_t(0));
+    QCOMPARE(t.entryOf(first).Changed, std::int16_t(0));
+    QCOMPARE(t.entryOf(first).HasFile, std::int16_t(0));
     QVERIFY(!t.frame().menus->mnuFileRecent[1]->isVisible());
 }
 
@@ -640,7 +621,7 @@ void tst_DocumentFiles::awkwardPaths()
 
     TestFrame t;
     const QString path = t.writeFile(name, "old\r\n");
-    frmChild *window = open(t, path);
+    frmChild *window = t.open(path);
     QVERIFY(window);
     QCOMPARE(window->Caption(), path);
     QCOMPARE(window->Text1->Text(), QByteArray("old\r\n"));
@@ -693,7 +674,7 @@ void tst_DocumentFiles::savePromptOnClose()
 
     TestFrame t;
     const QString path = t.writeFile("existing.txt", "old\r\n");
-    QPointer<frmChild> window = withFile ? open(t, path) : t.newDocument();
+    QPointer<frmChild> window = withFile ? t.open(path) : t.newDocument();
     QTest::keyClicks(window->Text1, "x");
     const QString caption = window->Caption();
     t.prompts->messageAnswers = answers;
@@ -710,7 +691,7 @@ void tst_DocumentFiles::savePromptOnClose()
     if (!closes) {
         QVERIFY(window);
         QCOMPARE(window->Text1->Text(), withFile ? QByteArray("xold\r\n") : QByteArray("x"));
-        QCOMPARE(entryOf(t, window).Changed, std::int16_t(-1));
+        QCOMPARE(t.entryOf(window).Changed, std::int16_t(-1));
         QCOMPARE(window->Caption(), caption);
     }
 }
@@ -735,7 +716,7 @@ void tst_DocumentFiles::unchangedWindowClosesWithoutPrompt()
         Module1::NewHtmlDocument(t.frame());
         QCOMPARE(window->Text1->Text(), Module1::kHtmlSkeleton);
     } else if (kind == "file" || kind == "saved") {
-        window = open(t, t.writeFile("file.txt", "text\r\n"));
+        window = t.open(t.writeFile("file.txt", "text\r\n"));
     }
     if (kind == "saved") {
         QTest::keyClicks(window->Text1, "x");
@@ -752,7 +733,7 @@ void tst_DocumentFiles::exitStopsAtCancel()
 {
     TestFrame t;
     const QString path = t.writeFile("first.txt", "one\r\n");
-    frmChild *first = open(t, path);
+    frmChild *first = t.open(path);
     QTest::keyClicks(first->Text1, "1");
     frmChild *second = t.newDocument();
     QTest::keyClicks(second->Text1, "2");
@@ -799,7 +780,7 @@ void tst_DocumentFiles::insertChosenFiles()
     frmChild *window = t.newDocument();
     window->Text1->SetText("beforeafter");
     window->Text1->SetSelStart(6);
-    DocInfo &entry = entryOf(t, window);
+    DocInfo &entry = t.entryOf(window);
     entry.Changed = 0;
     QStringList paths;
     for (const QString &name : chosen)

@@ -28,14 +28,6 @@
 
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<unreadable>");
-    return file.readAll();
-}
-
 struct stat statOf(const QString &path, bool followLink = true)
 {
     struct stat info = {};
@@ -43,17 +35,6 @@ struct stat statOf(const QString &path, bool followLink = true)
     if ((followLink ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) != 0)
         info.st_ino = 0;
     return info;
-}
-
-DocInfo &entryOf(TestFrame &t, frmChild *window)
-{
-    return t.frame().module().Docs[t.frame().module().Docs.IndexOf(window)];
-}
-
-frmChild *open(TestFrame &t, const QString &path)
-{
-    Module1::OpenDocument(t.frame(), path);
-    return t.frame().ActiveDocument();
 }
 
 // Copies of old files kept during a save go to the per-user state directory; here it is
@@ -218,14 +199,14 @@ void tst_Saving::fullDisk()
         t.dialogs->fileAnswers.append(DialogBackend::FileAnswer{{path}, 0});
     } else {
         t.writeFile(QStringLiteral("disk/notes.txt"), old);
-        window = open(t, path);
+        window = t.open(path);
     }
     QVERIFY(disk.fill(room));
     window->Text1->SetText(lines(typed, 'n'));
     QTest::keyClicks(window->Text1, "x");
     const QString caption = window->Caption();
-    const std::int16_t hasFile = entryOf(t, window).HasFile;
-    QCOMPARE(entryOf(t, window).Changed, std::int16_t(-1));
+    const std::int16_t hasFile = t.entryOf(window).HasFile;
+    QCOMPARE(t.entryOf(window).Changed, std::int16_t(-1));
 
     QVERIFY(!DocumentFiles::Save(*window));
     QCOMPARE(t.prompts->records.size(), 1);
@@ -240,8 +221,8 @@ void tst_Saving::fullDisk()
     QCOMPARE(filesIn(t.dir.filePath(QStringLiteral("disk"))),
              saveAs ? QStringList({"filler"}) : QStringList({"filler", "notes.txt"}));
     QCOMPARE(window->Caption(), caption);
-    QCOMPARE(entryOf(t, window).Changed, std::int16_t(-1));
-    QCOMPARE(entryOf(t, window).HasFile, hasFile);
+    QCOMPARE(t.entryOf(window).Changed, std::int16_t(-1));
+    QCOMPARE(t.entryOf(window).HasFile, hasFile);
     QVERIFY(filesIn(state).isEmpty());
 
     // The document still counts as unsaved: closing it asks first.
@@ -312,7 +293,7 @@ void tst_Saving::inPlace()
     }
     const struct stat before = statOf(path);
 
-    frmChild *window = open(t, path);
+    frmChild *window = t.open(path);
     QVERIFY(window);
     if (diskFull)
         QVERIFY(disk.fill(0));
@@ -352,10 +333,10 @@ void tst_Saving::inPlace()
         QVERIFY2(message.contains(path), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("No space left on device")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("old text was restored")), qPrintable(message));
-        QCOMPARE(entryOf(t, window).Changed, std::int16_t(-1));
+        QCOMPARE(t.entryOf(window).Changed, std::int16_t(-1));
     } else {
         QCOMPARE(t.prompts->records.size(), 0);
-        QCOMPARE(entryOf(t, window).Changed, std::int16_t(0));
+        QCOMPARE(t.entryOf(window).Changed, std::int16_t(0));
         QCOMPARE(int(statOf(state).st_mode & 07777), 0700);
     }
 }
@@ -369,7 +350,7 @@ void tst_Saving::noRoomForTheOldCopy()
     const QString path = t.writeFile(QStringLiteral("notes.txt"), "old\r\n");
     const QString other = t.dir.filePath(QStringLiteral("other.txt"));
     QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
-    frmChild *window = open(t, path);
+    frmChild *window = t.open(path);
     QTest::keyClicks(window->Text1, "new ");
 
     QVERIFY(!DocumentFiles::Save(*window));
@@ -379,7 +360,7 @@ void tst_Saving::noRoomForTheOldCopy()
     QVERIFY2(message.contains(blocker), qPrintable(message));
     QCOMPARE(contents(path), QByteArray("old\r\n"));
     QCOMPARE(contents(other), QByteArray("old\r\n"));
-    QCOMPARE(entryOf(t, window).Changed, std::int16_t(-1));
+    QCOMPARE(t.entryOf(window).Changed, std::int16_t(-1));
 }
 
 void tst_Saving::refusedPaths_data()
@@ -457,8 +438,8 @@ void tst_Saving::refusedPaths()
     if (S_ISREG(before.st_mode))
         QCOMPARE(contents(path), QByteArray("old\r\n"));
     QCOMPARE(window->Caption(), QStringLiteral("Document1"));
-    QCOMPARE(entryOf(t, window).Changed, std::int16_t(-1));
-    QCOMPARE(entryOf(t, window).HasFile, std::int16_t(0));
+    QCOMPARE(t.entryOf(window).Changed, std::int16_t(-1));
+    QCOMPARE(t.entryOf(window).HasFile, std::int16_t(0));
     QCOMPARE(filesIn(t.dir.path()).filter(QStringLiteral("thing")).size(),
              S_ISDIR(before.st_mode) ? 0 : 1);
 }

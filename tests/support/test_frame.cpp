@@ -1,8 +1,11 @@
 #include "test_frame.h"
 
+#include "documents/doc_table.h"
+#include "documents/document_files.h"
 #include "documents/frmchild.h"
 #include "documents/new_document.h"
 #include "frame/frmparent.h"
+#include "platform/text_editor.h"
 
 #include <QFile>
 #include <QSettings>
@@ -45,4 +48,34 @@ QString TestFrame::writeFile(const QString &name, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
+}
+
+frmChild *TestFrame::open(const QString &path)
+{
+    Module1::OpenDocument(*m_frame, path);
+    return m_frame->ActiveDocument();
+}
+
+DocInfo &TestFrame::entryOf(frmChild *window)
+{
+    return m_frame->module().Docs[m_frame->module().Docs.IndexOf(window)];
+}
+
+frmChild *TestFrame::insertedDocument(const QByteArray &bytes, int selStart, int selLength)
+{
+    frmChild *window = newDocument();
+    dialogs->fileAnswers.append(
+            DialogBackend::FileAnswer{{writeFile(QStringLiteral("inserted"), bytes)}, 0});
+    DocumentFiles::Insert(*window);
+    window->Text1->SetSelStart(selStart);
+    window->Text1->SetSelLength(selLength);
+    return window;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<unreadable>");
+    return file.readAll();
 }

@@ -10,6 +10,10 @@
 
 class frmChild;
 class frmParent;
+struct DocInfo;
+
+// The bytes of a file, or "<unreadable>".
+QByteArray contents(const QString &path);
 
 // A fresh, shown frame with scripted prompts and dialogs and a temporary settings place.
 class TestFrame
@@ -22,6 +26,12 @@ public:
     frmChild *newDocument();
     // The window of entry i.
     frmChild *document(int i);
+    // Opens the file as File > Open does and returns the active window.
+    frmChild *open(const QString &path);
+    DocInfo &entryOf(frmChild *window);
+    // A new document holding bytes put in by File > Insert (so that they keep the document's
+    // encoding, whatever they are), with the given selection.
+    frmChild *insertedDocument(const QByteArray &bytes, int selStart, int selLength);
 
     ScriptedPrompts *prompts;
     ScriptedDialogs *dialogs;
