@@ -39,8 +39,6 @@ private:
     // A document window holding the bytes (loaded from a file, so the encoding is chosen
     // as for a real one), with the given selection.
     frmChild *document(const QByteArray &bytes, int selStart, int selLength);
-    // A new (UTF-8) document into which File > Insert put the bytes as they are.
-    frmChild *insertedDocument(const QByteArray &bytes, int selStart, int selLength);
 
     std::unique_ptr<TestFrame> t;
 };
@@ -62,17 +60,6 @@ frmChild *tst_EditCommands::document(const QByteArray &bytes, int selStart, int 
     const QString path
             = t->writeFile(QStringLiteral("doc%1").arg(t->frame().module().Docs.Count()), bytes);
     window->Text1->LoadFile(path);
-    window->Text1->SetSelStart(selStart);
-    window->Text1->SetSelLength(selLength);
-    return window;
-}
-
-frmChild *tst_EditCommands::insertedDocument(const QByteArray &bytes, int selStart, int selLength)
-{
-    frmChild *window = t->newDocument();
-    t->dialogs->fileAnswers.append(
-            DialogBackend::FileAnswer{{t->writeFile(QStringLiteral("inserted"), bytes)}, 0});
-    DocumentFiles::Insert(*window);
     window->Text1->SetSelStart(selStart);
     window->Text1->SetSelLength(selLength);
     return window;
@@ -205,7 +192,7 @@ void tst_EditCommands::pasteGivesBackTheExactBytes()
     QFETCH(QByteArray, after);
     QFETCH(bool, refused);
 
-    frmChild *from = sourceUtf8 ? insertedDocument(source, selStart, selLength)
+    frmChild *from = sourceUtf8 ? t->insertedDocument(source, selStart, selLength)
                                 : document(source, selStart, selLength);
     QCOMPARE(from->Text1->SelLength(), selLength); // the selection may cut a character
     const QByteArray selected = from->Text1->SelText();
