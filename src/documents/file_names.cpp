@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace Module1 {
 
@@ -72,7 +73,17 @@ QString Displayable(const QByteArray &bytes)
 QString AbsoluteName(const QString &name, const QString &directory)
 {
     const bool relative = !directory.isEmpty() && QDir::isRelativePath(name);
-    QString path = QDir::cleanPath(relative ? directory + QLatin1Char('/') + name : name);
+    const QString joined = relative ? directory + QLatin1Char('/') + name : name;
+    // The system takes a ".." after following the links before it: where the folder
+    // exists, it is resolved as the system resolves it, so that the name shown is the
+    // file that is opened and saved. The file's own name stays, a link included.
+    const QFileInfo info(joined);
+    const QString file = info.fileName();
+    const QString folder = QFileInfo(info.path()).canonicalFilePath();
+    if (!folder.isEmpty() && !file.isEmpty() && file != QLatin1String(".")
+        && file != QLatin1String(".."))
+        return (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + file;
+    QString path = QDir::cleanPath(joined);
     // The text keeps ".." steps above the root; the system takes them as the root.
     const QLatin1String up("/..");
     while (path.startsWith(up)

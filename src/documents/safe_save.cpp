@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -98,8 +99,11 @@ private:
 int writeSynced(int fd, const SafeSave::Writer &writer)
 {
     DescriptorDevice device(fd);
-    if (!writer(device))
-        return device.systemError() != 0 ? device.systemError() : EIO;
+    const bool written = writer(device);
+    if (device.systemError() != 0)
+        return device.systemError();
+    if (!written)
+        return EIO;
     // The file ends where the new bytes end: old bytes beyond them go.
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
     if (end < 0 || ::ftruncate(fd, end) != 0)
@@ -220,6 +224,14 @@ bool isMountPoint(const QByteArray &native, int fd)
         return inFolder.stx_mnt_id != own.stx_mnt_id;
     return inFolder.stx_dev_major != own.stx_dev_major
            || inFolder.stx_dev_minor != own.stx_dev_minor;
+}
+
+// Whether the open file carries extended attributes; when that cannot be told, it is taken
+// to carry some.
+bool hasExtendedAttributes(int fd)
+{
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    return size != 0 && !(size < 0 && (errno == ENOTSUP || errno == ENOSYS));
 }
 
 enum class Outcome { Done, Failed, CannotReplace };
@@ -369,10 +381,11 @@ QString Write(const QString &path, const Writer &writer)
     if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return failure(path, systemError(errno));
 
-    // Renaming a new file over one of several links would part it from the others, and a
-    // file mounted on its own (a bind mount) cannot be renamed over.
+    // Renaming a new file over one of several links would part it from the others, a
+    // file mounted on its own (a bind mount) cannot be renamed over, and a new file would
+    // not carry the old one's extended attributes (its access control list among them).
     const bool ownMount = isMountPoint(native, file.get());
-    if (old.st_nlink == 1 && !ownMount) {
+    if (old.st_nlink == 1 && !ownMount && !hasExtendedAttributes(file.get())) {
         auto [outcome, message] = replace(path, target, &old, writer);
         if (outcome != Outcome::CannotReplace)
             return message;

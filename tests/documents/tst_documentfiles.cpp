@@ -104,6 +104,8 @@ private slots:
     void insertChosenFiles_data();
     void insertChosenFiles();
     void tooLargeFilesSayWhy_data();
+    void absoluteNames_data();
+    void absoluteNames();
     void tooLargeFilesSayWhy();
 };
 
@@ -841,6 +843,40 @@ void tst_DocumentFiles::tooLargeFilesSayWhy()
     QVERIFY2(message.contains("MiB"), qPrintable(message));
     QCOMPARE(t.frame().module().Docs.Count(), 1);
     QCOMPARE(window->Text1->Text(), QByteArray("beforeafter"));
+}
+
+// A name from the command line or a hand-off becomes the absolute name of the file the
+// system would open: ".." after a link goes up from where the link leads.
+void tst_DocumentFiles::absoluteNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected"); // below the test's directory
+
+    QTest::newRow("plain") << "a/f.txt"
+                           << "a/f.txt";
+    QTest::newRow("dots") << "./a/./../a//f.txt"
+                          << "a/f.txt";
+    QTest::newRow(".. after a link to a folder") << "link/../f.txt"
+                                                 << "real/f.txt";
+    QTest::newRow("a link to a file keeps its name") << "a/filelink.txt"
+                                                     << "a/filelink.txt";
+    QTest::newRow("missing folder") << "none/../f.txt"
+                                    << "f.txt";
+}
+
+void tst_DocumentFiles::absoluteNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    TestFrame t;
+    QDir base(t.dir.path());
+    QVERIFY(base.mkpath("a") && base.mkpath("real/sub"));
+    QVERIFY(QFile::link(t.dir.filePath("real/sub"), t.dir.filePath("link")));
+    QVERIFY(QFile::link(t.dir.filePath("f.txt"), t.dir.filePath("a/filelink.txt")));
+    const QString root = QFileInfo(t.dir.path()).canonicalFilePath();
+    QCOMPARE(FileNames::AbsoluteName(name, t.dir.path()), root + "/" + expected);
+    QCOMPARE(FileNames::AbsoluteName("/../.." + root + "/" + name, "/elsewhere"),
+             root + "/" + expected);
 }
 
 #include "tst_documentfiles.moc"

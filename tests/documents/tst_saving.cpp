@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -238,7 +239,8 @@ void tst_Saving::inPlace_data()
     QTest::addColumn<QString>("why"); // why the file cannot be replaced by a new one
     QTest::addColumn<bool>("diskFull");
 
-    for (const char *why : {"hard link", "unwritable directory", "other owner", "bind mount"}) {
+    for (const char *why :
+         {"hard link", "unwritable directory", "other owner", "bind mount", "extended attribute"}) {
         QTest::addRow("%s, written", why) << QString::fromLatin1(why) << false;
         QTest::addRow("%s, disk full", why) << QString::fromLatin1(why) << true;
     }
@@ -290,6 +292,9 @@ void tst_Saving::inPlace()
             != 0)
             QSKIP("cannot bind-mount a file here");
         bindMount = name;
+    } else if (why == "extended attribute") {
+        if (::setxattr(name.constData(), "user.quillix", "kept", 4, 0) != 0)
+            QSKIP("no extended attributes on this file system");
     }
     const struct stat before = statOf(path);
 
@@ -325,6 +330,11 @@ void tst_Saving::inPlace()
     QCOMPARE(after.st_mode, before.st_mode);
     if (why == "hard link")
         QCOMPARE(contents(other), expected);
+    if (why == "extended attribute") {
+        char value[8] = {};
+        QCOMPARE(::getxattr(name.constData(), "user.quillix", value, sizeof value), ssize_t(4));
+        QCOMPARE(QByteArray(value), QByteArray("kept"));
+    }
     // The copy of the old text is gone once the new one is safe or the old one is back.
     QVERIFY2(filesIn(state).isEmpty(), qPrintable(filesIn(state).join(' ')));
     if (diskFull) {
