@@ -226,12 +226,24 @@ bool isMountPoint(const QByteArray &native, int fd)
            || inFolder.stx_dev_minor != own.stx_dev_minor;
 }
 
-// Whether the open file carries extended attributes; when that cannot be told, it is taken
-// to carry some.
+// Whether the open file carries extended attributes that a new file in its place would not
+// get; when that cannot be told, it is taken to carry some. The security label is left
+// out: a new file in the same folder gets the folder's, as a file made there by any other
+// program does.
 bool hasExtendedAttributes(int fd)
 {
-    const ssize_t size = ::flistxattr(fd, nullptr, 0);
-    return size != 0 && !(size < 0 && (errno == ENOTSUP || errno == ENOSYS));
+    QByteArray names(4096, '\0');
+    ssize_t size = ::flistxattr(fd, names.data(), size_t(names.size()));
+    if (size < 0 && errno == ERANGE)
+        return true;
+    if (size < 0)
+        return errno != ENOTSUP && errno != ENOSYS;
+    names.truncate(size);
+    for (const QByteArray &name : names.split('\0')) {
+        if (!name.isEmpty() && name != "security.selinux")
+            return true;
+    }
+    return false;
 }
 
 enum class Outcome { Done, Failed, CannotReplace };
