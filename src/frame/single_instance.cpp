@@ -8,8 +8,11 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,13 +20,55 @@
 namespace {
 
 constexpr int kConnectTimeoutMs = 1000;
-// Once the message is out, the running copy may be busy for a while (loading a big
-// file); the sender waits for its answer rather than open the files a second time.
-constexpr int kAnswerTimeoutMs = 8000;
+// How long a sender may take to send its whole message.
 constexpr int kReadTimeoutMs = 3000;
 // How often a waiting hand-off asks again whether the program may take it.
 constexpr int kRetryMs = 100;
+// How often the sender of a waiting hand-off is told that it still waits; well within
+// the silence after which the sender gives up.
+constexpr int kStillWaitingMs = 2000;
+static_assert(kStillWaitingMs * 3 <= SingleInstance::kSilenceMs);
+// The answers: the files are taken (the last byte the sender gets), or they still wait.
 const char kAcknowledge = 'K';
+const char kStillWaiting = 'W';
+
+// What the answers received so far say: taken (true), refused (false: anything but the
+// two answers), or nothing yet (only "still waiting").
+std::optional<bool> verdict(const QByteArray &answers)
+{
+    for (const char answer : answers) {
+        if (answer != kStillWaiting)
+            return answer == kAcknowledge;
+    }
+    return std::nullopt;
+}
+
+// Ends a sender's wait for its answer; true when the files were taken after all. Shutting
+// the reading side first makes every later answer fail to reach this end (see tell()),
+// so the running copy no longer takes the files; an answer that got here before counts.
+bool giveUp(QLocalSocket &socket)
+{
+    QByteArray answers = socket.readAll();
+    const qintptr descriptor = socket.socketDescriptor();
+    if (descriptor >= 0) {
+        ::shutdown(int(descriptor), SHUT_RD);
+        char buffer[256];
+        ssize_t count = 0;
+        while ((count = ::recv(int(descriptor), buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+            answers.append(buffer, count);
+    }
+    return verdict(answers).value_or(false);
+}
+
+// Sends one answer byte straight to the sender, past the socket's buffer; false when the
+// sender is gone: it hung up, or gave up waiting and shut its reading side. The system
+// decides this in one step, so a sender that gave up and a running copy that takes its
+// files never both open them.
+bool tell(QLocalSocket *socket, char answer)
+{
+    return socket && socket->state() == QLocalSocket::ConnectedState
+           && ::send(int(socket->socketDescriptor()), &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+}
 
 // Whether the process at the other end runs as this user.
 bool peerIsThisUser(const QLocalSocket *socket)
@@ -65,6 +110,7 @@ SingleInstance::SingleInstance(QObject *parent)
     : QObject(parent)
     , m_server(new QLocalServer(this))
     , m_retry(new QTimer(this))
+    , m_stillWaiting(new QTimer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
@@ -74,6 +120,8 @@ SingleInstance::SingleInstance(QObject *parent)
     m_retry->setSingleShot(true);
     m_retry->setInterval(kRetryMs);
     connect(m_retry, &QTimer::timeout, this, &SingleInstance::handleWaiting);
+    m_stillWaiting->setInterval(kStillWaitingMs);
+    connect(m_stillWaiting, &QTimer::timeout, this, &SingleInstance::tellWaiting);
 }
 
 QString SingleInstance::ServerName(QString *problem)
@@ -98,13 +146,25 @@ bool SingleInstance::HandOff(const QString &commandLine, const QString &workingD
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
     socket.write(HandoffMessage::Encode({workingDirectory, commandLine}));
-    if (!socket.waitForBytesWritten(kAnswerTimeoutMs))
-        return false;
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(kAnswerTimeoutMs))
-            return false;
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(kSilenceMs))
+            return giveUp(socket);
     }
-    return socket.read(1) == QByteArray(1, kAcknowledge);
+    bool toldWaiting = false;
+    for (;;) {
+        if (socket.bytesAvailable() > 0) {
+            if (const auto taken = verdict(socket.readAll()))
+                return *taken;
+            if (!toldWaiting) {
+                std::fputs("Quillix: the running Quillix is busy (a message is open or a long "
+                           "command runs); the files open there when it is done.\n",
+                           stderr);
+                toldWaiting = true;
+            }
+        }
+        if (!socket.waitForReadyRead(kSilenceMs))
+            return giveUp(socket);
+    }
 }
 
 bool SingleInstance::Listen()
@@ -127,6 +187,8 @@ void SingleInstance::StopListening()
     m_stopped = true;
     m_server->close();
     m_retry->stop();
+    m_stillWaiting->stop();
+    // The hand-offs that wait are closed unanswered: their senders open the files.
     m_waiting.clear();
     const auto connections = findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly);
     for (QLocalSocket *socket : connections) {
@@ -143,6 +205,8 @@ void SingleInstance::accept(QLocalSocket *socket)
         socket->deleteLater();
         return;
     }
+    // A sender that goes away is forgotten; a hand-off of it that still waits is skipped.
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     // A sender that stops half-way is dropped.
     auto *deadline = new QTimer(socket);
     deadline->setSingleShot(true);
@@ -154,27 +218,33 @@ void SingleInstance::accept(QLocalSocket *socket)
     // The bytes read so far live as long as the connection of the slot that reads them,
     // which ends with the socket or with this object, whichever goes first.
     auto received = std::make_shared<QByteArray>();
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, received, deadline] {
         received->append(socket->readAll());
         if (received->size() < HandoffMessage::kHeaderSize)
             return;
         const auto size = HandoffMessage::MessageSize(*received);
         if (size && received->size() < *size)
             return;
-        auto content = size ? HandoffMessage::Decode(*received) : std::nullopt;
-        // A sender that gave up waiting opens the files itself; a frame that is gone
-        // takes nothing.
-        if (socket->state() != QLocalSocket::ConnectedState || m_stopped)
-            content.reset();
-        if (content) {
-            socket->write(&kAcknowledge, 1);
-            socket->flush();
+        const auto content = size ? HandoffMessage::Decode(*received) : std::nullopt;
+        // The message is whole; whatever the sender writes after it means nothing.
+        deadline->stop();
+        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+        connect(socket, &QLocalSocket::readyRead, socket, [socket] { socket->readAll(); });
+        // A frame that is gone takes nothing.
+        if (!content || m_stopped) {
+            socket->abort();
+            socket->deleteLater();
+            return;
         }
-        socket->disconnectFromServer();
-        socket->deleteLater();
-        if (content) {
-            m_waiting.enqueue(*content);
-            handleWaiting();
+        // The sender stays connected until its files are taken.
+        m_waiting.enqueue({*content, socket});
+        handleWaiting();
+        const bool waits = std::any_of(m_waiting.cbegin(),
+                                       m_waiting.cend(),
+                                       [socket](const Waiting &w) { return w.sender == socket; });
+        if (waits) {
+            tell(socket, kStillWaiting);
+            m_stillWaiting->start();
         }
     });
 }
@@ -191,11 +261,29 @@ void SingleInstance::handleWaiting()
             m_retry->start();
             return;
         }
-        const HandoffMessage::Content content = m_waiting.dequeue();
+        const Waiting next = m_waiting.dequeue();
+        // The answer goes out as the files are taken. A sender that gave up waiting opens
+        // them itself, so they are not taken here.
+        const bool taken = tell(next.sender, kAcknowledge);
+        if (next.sender) {
+            next.sender->disconnectFromServer();
+            next.sender->deleteLater();
+        }
+        if (!taken)
+            continue;
         m_handling = true;
-        emit CommandLineReceived(content.commandLine, content.workingDirectory);
+        emit CommandLineReceived(next.content.commandLine, next.content.workingDirectory);
         if (!alive)
             return;
         m_handling = false;
     }
+    m_stillWaiting->stop();
+}
+
+void SingleInstance::tellWaiting()
+{
+    if (m_waiting.isEmpty())
+        m_stillWaiting->stop();
+    for (const Waiting &waiting : std::as_const(m_waiting))
+        tell(waiting.sender, kStillWaiting);
 }

@@ -3,6 +3,7 @@
 #include "handoff_message.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QQueue>
 #include <QString>
 
@@ -15,6 +16,12 @@ class QTimer;
 // One frame serves all documents of a user: the first start listens on a local socket
 // that only its user can reach; a later start with files hands its command line over
 // and ends.
+//
+// The running copy answers a hand-off when it takes the files, not when they arrive: a
+// hand-off that must wait (busy mode, a dialog) stays connected, and its sender is told
+// every few seconds that it still waits. A running copy that goes away closes the
+// connections still waiting without an answer, and their senders open their files
+// themselves.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -22,13 +29,19 @@ class SingleInstance : public QObject
 public:
     explicit SingleInstance(QObject *parent = nullptr);
 
+    // A sender gives up when the running copy says nothing for this long; one whose files
+    // wait hears from it more often.
+    static constexpr int kSilenceMs = 8000;
+
     // The socket's path, in the user's private runtime directory. Empty when there is no
     // such directory (missing, not a directory, not this user's own or open to others
     // than its owner); then *problem says what is wrong with it.
     static QString ServerName(QString *problem = nullptr);
 
-    // Sends the command line to the running copy; true when that copy took it. False when
-    // none runs or it did not answer in time, and this start goes on by itself.
+    // Sends the command line to the running copy; true when that copy took it. Waits while
+    // the running copy says the files wait for it. False when none runs, when it closes
+    // the connection without taking them or says nothing for kSilenceMs: then this start
+    // goes on by itself, and the running copy no longer takes the files.
     static bool HandOff(const QString &commandLine, const QString &workingDirectory);
 
     // Starts serving; false when another copy serves already or there is no private
@@ -36,7 +49,8 @@ public:
     bool Listen();
 
     // Ends serving for good (the frame is gone): no later start hands its files to this
-    // one, and hand-offs that still wait are dropped.
+    // one, and hand-offs that still wait are closed unanswered, so that their senders
+    // open the files themselves.
     void StopListening();
 
     // Says whether the program may take handed-over files now (not in busy mode, no
@@ -50,13 +64,24 @@ signals:
     void CommandLineReceived(const QString &commandLine, const QString &workingDirectory);
 
 private:
+    // A hand-off read whole, with the connection its sender waits on.
+    struct Waiting
+    {
+        HandoffMessage::Content content;
+        QPointer<QLocalSocket> sender;
+    };
+
     void accept(QLocalSocket *socket);
-    // Signals the waiting hand-offs one after the other, while the program may take them.
+    // Answers and signals the waiting hand-offs one after the other, while the program may
+    // take them.
     void handleWaiting();
+    // Tells the senders of the hand-offs that still wait that they do.
+    void tellWaiting();
 
     QLocalServer *m_server;
     QTimer *m_retry;
-    QQueue<HandoffMessage::Content> m_waiting;
+    QTimer *m_stillWaiting;
+    QQueue<Waiting> m_waiting;
     std::function<bool()> m_ready;
     bool m_handling = false;
     bool m_stopped = false;

@@ -7,12 +7,14 @@
 #include "frame/startup.h"
 #include "support/scripted_prompts.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -53,6 +55,16 @@ enum Peer {
     SilentServer,  // takes the message, never answers
     WrongAnswer,   // answers a byte other than the acknowledgement
     HangsUp,       // closes each connection at once
+};
+
+// What a hand-off waits for in the running frame.
+enum Obstacle { InBusyMode, Dialog, PopupMenu };
+
+// How its wait ends.
+enum WaitEnd {
+    Released,    // the obstacle goes: the files open, and the sender learns so
+    FrameCloses, // the frame closes first: the sender learns that nothing was taken
+    SenderGoes,  // the sender hangs up first: nothing opens
 };
 
 // A message framed by hand: magic, big-endian length, body.
@@ -151,6 +163,8 @@ QString printfEscapes(const QByteArray &bytes)
 } // namespace
 
 Q_DECLARE_METATYPE(Peer)
+Q_DECLARE_METATYPE(Obstacle)
+Q_DECLARE_METATYPE(WaitEnd)
 
 class tst_Handoff : public QObject
 {
@@ -200,6 +214,7 @@ private slots:
     void hugeHandOffKeepsAnswering();
     void terminationDuringMessage_data();
     void terminationDuringMessage();
+    void waitingHandOffWhenTheFrameCloses();
     void namesThatAreNotUtf8_data();
     void namesThatAreNotUtf8();
     void captionsAreCleanAbsolutePaths_data();
@@ -232,6 +247,8 @@ private:
     // Ends a program as a session end would and returns the files it recorded as opened,
     // sorted; a failure entry when it does not end normally.
     QStringList endAndListFiles(QProcess &program, const QString &configHome);
+    // The files that a program which has ended recorded as opened, sorted.
+    static QStringList recordedFiles(const QString &configHome);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_runtime;
@@ -416,6 +433,11 @@ QStringList tst_Handoff::endAndListFiles(QProcess &program, const QString &confi
     if (!program.waitForFinished(kTimeoutMs) || program.exitStatus() != QProcess::NormalExit
         || program.exitCode() != 0)
         return {QStringLiteral("did not end normally")};
+    return recordedFiles(configHome);
+}
+
+QStringList tst_Handoff::recordedFiles(const QString &configHome)
+{
     const QSettings settings(configHome + QStringLiteral("/ZR/Quillix.conf"), QSettings::IniFormat);
     QStringList paths;
     for (int n = 1; n <= 9; ++n) {
@@ -750,42 +772,84 @@ void tst_Handoff::handOffsOneAfterAnother()
 
 void tst_Handoff::handOffWaits_data()
 {
-    QTest::addColumn<bool>("busy");
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<WaitEnd>("end");
+    QTest::addColumn<int>("waitMs");
 
-    QTest::newRow("busy mode") << true;
-    QTest::newRow("dialog") << false;
+    QTest::newRow("busy mode") << InBusyMode << Released << 300;
+    // Longer than the sender waits for a running copy that says nothing.
+    QTest::newRow("dialog, for long") << Dialog << Released << SingleInstance::kSilenceMs + 1000;
+    QTest::newRow("dialog, then the frame closes") << Dialog << FrameCloses << 300;
+    QTest::newRow("dialog, the sender hangs up") << Dialog << SenderGoes << 300;
 }
 
 void tst_Handoff::handOffWaits()
 {
-    QFETCH(bool, busy);
+    QFETCH(Obstacle, obstacle);
+    QFETCH(WaitEnd, end);
+    QFETCH(int, waitMs);
 
     QVERIFY(startFrame(std::make_unique<ScriptedPrompts>()));
     const QString file = makeFile(m_dir->filePath(QStringLiteral("late.txt")));
     QDialog dialog(m_frame.get());
-    if (busy) {
+    QMenu menu(m_frame.get());
+    menu.addAction(QStringLiteral("Item"));
+    switch (obstacle) {
+    case InBusyMode:
         Module1::SetBusy(*m_frame, -1);
-    } else {
+        break;
+    case Dialog:
         dialog.setModal(true);
         dialog.show();
+        break;
+    case PopupMenu:
+        menu.popup(m_frame->geometry().center());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == &menu, kTimeoutMs);
+        break;
     }
 
+    // The sender waits for its answer until the files are taken.
     std::atomic<bool> done = false;
     std::atomic<bool> taken = false;
-    std::jthread sender([&] {
-        taken = SingleInstance::HandOff(file, m_dir->path());
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done, kTimeoutMs);
-    QVERIFY(taken);
-    QTest::qWait(300);
+    std::jthread sender;
+    if (end == SenderGoes) {
+        QByteArray answer;
+        QVERIFY(exchange(framed(body(m_dir->path().toUtf8(), file.toUtf8())), 0, true, &answer));
+    } else {
+        sender = std::jthread([&] {
+            taken = SingleInstance::HandOff(file, m_dir->path());
+            done = true;
+        });
+        QTest::qWait(waitMs);
+        QVERIFY2(!done, "the sender was answered before its files were taken");
+    }
     QCOMPARE(captions(), QStringList{"Document1"});
 
-    if (busy)
+    if (end == FrameCloses) {
+        QVERIFY(m_frame->close());
+        QTRY_VERIFY_WITH_TIMEOUT(done, kTimeoutMs);
+        QVERIFY2(!taken, "the sender was told its files were taken by a frame that is gone");
+        return;
+    }
+    switch (obstacle) {
+    case InBusyMode:
         Module1::SetBusy(*m_frame, 0);
-    else
+        break;
+    case Dialog:
         dialog.close();
+        break;
+    case PopupMenu:
+        menu.close();
+        break;
+    }
+    if (end == SenderGoes) {
+        QTest::qWait(500);
+        QCOMPARE(captions(), QStringList{"Document1"});
+        return;
+    }
     QTRY_COMPARE_WITH_TIMEOUT(captions(), QStringList{file}, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(done, kTimeoutMs);
+    QVERIFY(taken);
 }
 
 // The program.
@@ -962,6 +1026,36 @@ void tst_Handoff::terminationDuringMessage()
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->exitCode(), 0);
     QVERIFY(!serving());
+}
+
+void tst_Handoff::waitingHandOffWhenTheFrameCloses()
+{
+    // The running copy shows "Can't open file" when a second start hands a file over, so
+    // the hand-off waits; then the running copy is told to end. The second start must
+    // open its file in a frame of its own, and the ending copy must not take it.
+    const QString dir = makeDir(QStringLiteral("work"));
+    const QString firstConfig = makeDir(QStringLiteral("first-config"));
+    const QString secondConfig = makeDir(QStringLiteral("second-config"));
+    const QString notes = makeFile(dir + QStringLiteral("/notes.txt"));
+    QProcess *first = start({dir + QStringLiteral("/missing.txt")}, dir, firstConfig);
+    QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
+    QProcess *second = start({notes}, dir, secondConfig);
+    QString error;
+    QTRY_VERIFY_WITH_TIMEOUT(second->state() != QProcess::Running
+                                     || (error += QString::fromUtf8(second->readAllStandardError()))
+                                                .contains(QStringLiteral("busy")),
+                             kTimeoutMs);
+    QVERIFY2(second->state() == QProcess::Running,
+             "the second start ended while its file waited in the running copy");
+
+    first->terminate();
+    QVERIFY(first->waitForFinished(kTimeoutMs));
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first->exitCode(), 0);
+    QCOMPARE(recordedFiles(firstConfig), QStringList());
+    QTest::qWait(kStaysMs);
+    QCOMPARE(second->state(), QProcess::Running);
+    QCOMPARE(endAndListFiles(*second, secondConfig), QStringList{notes});
 }
 
 void tst_Handoff::namesThatAreNotUtf8_data()
