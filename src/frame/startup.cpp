@@ -23,11 +23,14 @@ constexpr int kLayoutBuffer = 4096;
 constexpr int kFindTextBuffer = 55;
 
 // Files handed over by a later start wait while the program is in the middle of
-// something: a long command in busy mode (a new window would take Esc away from it) or a
-// dialog, a message of an earlier hand-off among them.
+// something: a long command in busy mode (a new window would take Esc away from it), a
+// dialog (a message of an earlier hand-off among them) or a popup menu. A drag runs a
+// loop of its own as well, which Qt does not make known; a hand-off may open its files
+// during one.
 bool mayTakeFiles(frmParent &frame)
 {
-    return !frame.busy().IsBusy() && !QApplication::activeModalWidget();
+    return !frame.busy().IsBusy() && !QApplication::activeModalWidget()
+           && !QApplication::activePopupWidget();
 }
 
 const char kUnusableName[] = "its name is not UTF-8 text, and Quillix opens only files whose "

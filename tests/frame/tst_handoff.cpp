@@ -779,6 +779,7 @@ void tst_Handoff::handOffWaits_data()
     QTest::newRow("busy mode") << InBusyMode << Released << 300;
     // Longer than the sender waits for a running copy that says nothing.
     QTest::newRow("dialog, for long") << Dialog << Released << SingleInstance::kSilenceMs + 1000;
+    QTest::newRow("popup menu") << PopupMenu << Released << 300;
     QTest::newRow("dialog, then the frame closes") << Dialog << FrameCloses << 300;
     QTest::newRow("dialog, the sender hangs up") << Dialog << SenderGoes << 300;
 }
