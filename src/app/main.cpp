@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -62,26 +63,35 @@ int main(int argc, char *argv[])
     // Qt has taken its own options out of argv by now. The file names are taken from the
     // bytes the system gave, not from Qt's decoded arguments: a name whose bytes no text
     // stands for is reported rather than turned into the name of another file. So is a
-    // relative name in a working directory whose name is such.
+    // relative name in a working directory whose name is such, or that cannot be read at
+    // all (removed while the start was in it): there is nothing to take it from.
     const CommandLine::Invocation invocation = CommandLine::Parse(argumentTexts(argc, argv));
     const QByteArray here = workingDirectoryBytes();
-    const bool hereUsable = FileNames::FromNative(here).has_value();
+    const bool hereReadable = here.startsWith('/');
+    const std::optional<QString> hereName
+            = hereReadable ? FileNames::FromNative(here) : std::nullopt;
     QStringList names;
-    QStringList unusable;
+    QList<Startup::RefusedName> refused;
     for (const qsizetype index : invocation.fileArguments) {
         const QByteArray bytes(argv[index + 1]);
         const std::optional<QString> name = FileNames::FromNative(bytes);
         const bool relative = !bytes.startsWith('/');
-        if (name && (hereUsable || !relative))
+        if (name && (hereName || !relative))
             names << *name;
+        else if (!name)
+            refused.append({FileNames::Displayable(bytes), Startup::RefusedName::NotUtf8});
+        else if (!hereReadable)
+            refused.append(
+                    {FileNames::Displayable(bytes), Startup::RefusedName::NoWorkingDirectory});
         else
-            unusable << FileNames::Displayable(name && relative ? here + '/' + bytes : bytes);
+            refused.append(
+                    {FileNames::Displayable(here + '/' + bytes), Startup::RefusedName::NotUtf8});
     }
 
     frmParent frame;
-    if (!Startup::Load(frame, CommandLine::Join(names), unusable)) {
+    if (!Startup::Load(frame, CommandLine::Join(names), hereName.value_or(QString()), refused)) {
         // Handed over to the running copy, or closed during start-up.
-        return frame.Forwarding == -1 && !unusable.isEmpty() ? 1 : 0;
+        return frame.Forwarding == -1 && !refused.isEmpty() ? 1 : 0;
     }
     return app.exec();
 }

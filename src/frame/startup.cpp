@@ -11,7 +11,6 @@
 #include "termination.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <cstdio>
 
@@ -33,8 +32,19 @@ bool mayTakeFiles(frmParent &frame)
            && !QApplication::activePopupWidget();
 }
 
-const char kUnusableName[] = "its name is not UTF-8 text, and Quillix opens only files whose "
-                             "names are";
+// Why a name opens no file, after "Can't open file <name>:".
+QString reasonText(RefusedName::Reason reason)
+{
+    switch (reason) {
+    case RefusedName::NotUtf8:
+        return QStringLiteral(
+                "its name is not UTF-8 text, and Quillix opens only files whose names are");
+    case RefusedName::NoWorkingDirectory:
+        return QStringLiteral("the name is relative, and the working directory cannot be read "
+                              "(it may have been removed)");
+    }
+    return {};
+}
 
 void restoreLayout(Toolbar &toolbar, const SettingsStore &store)
 {
@@ -44,12 +54,18 @@ void restoreLayout(Toolbar &toolbar, const SettingsStore &store)
 
 } // namespace
 
-bool Load(frmParent &frame, const QString &commandLine, const QStringList &unusableNames)
+bool Load(frmParent &frame,
+          const QString &commandLine,
+          const QString &workingDirectory,
+          const QList<RefusedName> &refused)
 {
-    for (const QString &name : unusableNames)
-        std::fprintf(stderr, "Quillix: can't open file %s: %s.\n", qPrintable(name), kUnusableName);
-    if ((!commandLine.isEmpty() || !unusableNames.isEmpty())
-        && SingleInstance::HandOff(commandLine, QDir::currentPath())) {
+    for (const RefusedName &name : refused)
+        std::fprintf(stderr,
+                     "Quillix: can't open file %s: %s.\n",
+                     qPrintable(name.name),
+                     qPrintable(reasonText(name.reason)));
+    if ((!commandLine.isEmpty() || !refused.isEmpty())
+        && SingleInstance::HandOff(commandLine, workingDirectory)) {
         frame.Forwarding = -1;
         return false;
     }
@@ -88,12 +104,12 @@ bool Load(frmParent &frame, const QString &commandLine, const QStringList &unusa
         frame.OpenFiles(commandLine);
     else
         Module1::CopyRecentMenu(frame, *first);
-    for (const QString &name : unusableNames) {
+    for (const RefusedName &name : refused) {
         if (!frame.isVisible())
             break;
-        frame.prompts().MsgBox(QStringLiteral("Can't open file: %1\r%2.")
-                                       .arg(name, QString::fromLatin1(kUnusableName)),
-                               Prompts::Exclamation);
+        frame.prompts().MsgBox(
+                QStringLiteral("Can't open file: %1\r%2.").arg(name.name, reasonText(name.reason)),
+                Prompts::Exclamation);
     }
 
     QString appDir = QApplication::applicationDirPath();

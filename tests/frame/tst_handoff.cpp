@@ -219,6 +219,8 @@ private slots:
     void namesThatAreNotUtf8();
     void captionsAreCleanAbsolutePaths_data();
     void captionsAreCleanAbsolutePaths();
+    void relativeNamesWithoutWorkingDirectory_data();
+    void relativeNamesWithoutWorkingDirectory();
     void noPrivateRuntimeDirectory_data();
     void noPrivateRuntimeDirectory();
 
@@ -415,7 +417,7 @@ bool tst_Handoff::startFrame(std::unique_ptr<Prompts> prompts)
             QSettings::NativeFormat, QSettings::UserScope, makeDir(QStringLiteral("config")));
     m_frame = std::make_unique<frmParent>();
     m_frame->setPrompts(std::move(prompts));
-    return Startup::Load(*m_frame, QString());
+    return Startup::Load(*m_frame, QString(), QString());
 }
 
 QStringList tst_Handoff::captions() const
@@ -1144,6 +1146,54 @@ void tst_Handoff::captionsAreCleanAbsolutePaths()
         QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
     }
     QCOMPARE(endAndListFiles(*running, config), QStringList{file});
+}
+
+void tst_Handoff::relativeNamesWithoutWorkingDirectory_data()
+{
+    QTest::addColumn<bool>("handedOver");
+
+    QTest::newRow("own start") << false;
+    QTest::newRow("hand-off") << true;
+}
+
+void tst_Handoff::relativeNamesWithoutWorkingDirectory()
+{
+    QFETCH(bool, handedOver);
+
+    // The folder the start runs in is removed under it: a relative name names no file
+    // there. The running copy's own folder holds a file of that name, which must not be
+    // taken for it; an absolute name still opens.
+    const QString runningDir = makeDir(QStringLiteral("running"));
+    makeFile(runningDir + QStringLiteral("/notes.txt"));
+    const QString absolute = makeFile(m_dir->filePath(QStringLiteral("abs.txt")));
+    const QString script
+            = QStringLiteral("mkdir gone && cd gone && rmdir ../gone && exec \"$0\" \"$@\"");
+    const QStringList arguments{QStringLiteral("notes.txt"), absolute};
+    const QString reason = QStringLiteral("working directory");
+
+    const QString config = makeDir(QStringLiteral("program-config"));
+    QProcess *running = nullptr;
+    if (handedOver) {
+        running = start({}, runningDir, config);
+        QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
+        QProcess *second = start(
+                arguments, runningDir, makeDir(QStringLiteral("second-config")), {}, script);
+        QVERIFY(second->waitForFinished(kTimeoutMs));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 1);
+        const QString error = QString::fromUtf8(second->readAllStandardError());
+        QVERIFY2(error.contains(QStringLiteral("notes.txt")) && error.contains(reason),
+                 qPrintable(error));
+    } else {
+        running = start(arguments, runningDir, config, {}, script);
+        QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
+        QString error;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+                (error += QString::fromUtf8(running->readAllStandardError())).contains(reason),
+                qPrintable(error),
+                kTimeoutMs);
+    }
+    QCOMPARE(endAndListFiles(*running, config), QStringList{absolute});
 }
 
 void tst_Handoff::noPrivateRuntimeDirectory_data()

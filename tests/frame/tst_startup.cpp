@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QListWidget>
@@ -250,7 +251,7 @@ frmParent &tst_Startup::makeFrame()
 
 bool tst_Startup::start(const QString &commandLine)
 {
-    return Startup::Load(makeFrame(), commandLine);
+    return Startup::Load(makeFrame(), commandLine, QDir::currentPath());
 }
 
 void tst_Startup::store(const QStringList &pairs)
