@@ -1,9 +1,11 @@
 #include "text_editor.h"
 
+#include "editor_accessible.h"
 #include "key_codes.h"
 #include "text_file_loader.h"
 #include "text_search.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -40,6 +42,8 @@ bool isWordCodePoint(char32_t cp)
 TextEditor::TextEditor(QWidget *parent)
     : QsciScintilla(parent)
 {
+    // Before anything asks for this editor's accessibility interface.
+    EditorAccessible::Install();
     installDocument(
             reinterpret_cast<void *>(send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE)));
     // Only the notifications that mark a change: the others make every edit cost time
@@ -60,10 +64,12 @@ TextEditor::TextEditor(QWidget *parent)
     m_fontSize = 9;
     applyFont();
 
-    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int type) {
-        if (type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))
-            m_changePending = true;
-    });
+    connect(this,
+            &QsciScintillaBase::SCN_MODIFIED,
+            this,
+            [this](int position, int type, const char *, int length) {
+                textChanging(position, type, length);
+            });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this] { flushNotifications(); });
     // Plain text has no styles, so all of it counts as styled. Left unstyled, the text
     // would be asked for again at every repaint, and each time the control would check
@@ -82,6 +88,10 @@ void TextEditor::installDocument(void *document)
 
 void TextEditor::applyDocumentSettings()
 {
+    // The UTF-16 length of each line that accessibility may have asked for is kept up to
+    // date only in UTF-8 text; it is made again when next asked for.
+    if (send(SCI_GETLINECHARACTERINDEX) & SC_LINECHARACTERINDEX_UTF16)
+        send(SCI_RELEASELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     send(SCI_SETEOLMODE, SC_EOL_CRLF);
     send(SCI_SETUSETABS, 1);
     send(SCI_SETTABWIDTH, 8);
@@ -333,6 +343,44 @@ int TextEditor::GetLineFromChar(qsizetype pos) const
     return int(send(SCI_LINEFROMPOSITION, clampPosition(pos)));
 }
 
+// ---- bulk edits -------------------------------------------------------------------
+
+void TextEditor::BeginUndoAction()
+{
+    send(SCI_BEGINUNDOACTION);
+}
+
+void TextEditor::EndUndoAction()
+{
+    send(SCI_ENDUNDOACTION);
+    flushNotifications();
+}
+
+void TextEditor::ReplaceRange(qsizetype from, qsizetype to, QByteArrayView text)
+{
+    from = clampPosition(from);
+    to = std::max(from, clampPosition(to));
+    replaceRange(from, to, text);
+    flushNotifications();
+}
+
+QByteArrayView TextEditor::RunAt(qsizetype pos, qsizetype end) const
+{
+    const qsizetype length = Length();
+    if (end < 0 || end > length)
+        end = length;
+    pos = clampPosition(pos);
+    if (pos >= end)
+        return {};
+    // The buffer is two runs around its gap: a range on one side of it is read where it
+    // lies, while one across it would close the gap, moving the bytes between.
+    const qsizetype gap = std::clamp<qsizetype>(send(SCI_GETGAPPOSITION), 0, length);
+    if (pos < gap)
+        end = std::min(end, gap);
+    const auto *run = reinterpret_cast<const char *>(send(SCI_GETRANGEPOINTER, pos, end - pos));
+    return QByteArrayView(run, end - pos);
+}
+
 // ---- files and encoding -----------------------------------------------------------
 
 bool TextEditor::LoadFile(const QString &path, int type, QString *error)
@@ -354,15 +402,11 @@ bool TextEditor::LoadFile(const QString &path, int type, QString *error)
 
 bool TextEditor::WriteTo(QIODevice &device) const
 {
-    // The buffer is two runs around its gap; neither pointer moves the gap.
-    const qsizetype length = Length();
-    const qsizetype gap = std::clamp<qsizetype>(send(SCI_GETGAPPOSITION), 0, length);
-    for (const auto &[from, size] : {std::pair{qsizetype(0), gap}, std::pair{gap, length - gap}}) {
-        if (size == 0)
-            continue;
-        const auto *run = reinterpret_cast<const char *>(send(SCI_GETRANGEPOINTER, from, size));
-        if (device.write(run, size) != size)
+    for (qsizetype pos = 0; pos < Length();) {
+        const QByteArrayView run = RunAt(pos);
+        if (device.write(run.data(), run.size()) != run.size())
             return false;
+        pos += run.size();
     }
     return true;
 }
@@ -454,6 +498,15 @@ void TextEditor::SetDeferScrolling(bool defer)
 
 // ---- events -----------------------------------------------------------------------
 
+void TextEditor::textChanging(int position, int type, int length)
+{
+    if (!(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+        return;
+    m_changePending = true;
+    if (QAccessible::isActive())
+        EditorAccessible::TextChanging(this, position, length, type & SC_MOD_BEFOREINSERT);
+}
+
 void TextEditor::flushNotifications()
 {
     const bool changed = m_changePending;
@@ -466,6 +519,8 @@ void TextEditor::flushNotifications()
     const bool moved = anchor != m_lastAnchor || caret != m_lastCaret;
     if (changed || moved)
         updateCaretBlink(caret);
+    if ((changed || moved) && QAccessible::isActive())
+        EditorAccessible::Settle(this, moved);
     if (moved) {
         m_lastAnchor = anchor;
         m_lastCaret = caret;

@@ -58,6 +58,40 @@ public:
 
     int GetLineFromChar(qsizetype pos) const;
 
+    // ---- bulk edits ----
+    // For commands that change many places. Such a command reads the text run by run,
+    // works out the new bytes in one pass, and writes them back in a few large
+    // replacements grouped into one undo step:
+    //
+    //     editor.BeginUndoAction();
+    //     for (each range to change, from the start of the text to its end)
+    //         editor.ReplaceRange(from, to, newBytes);
+    //     editor.EndUndoAction();
+    //
+    // Edits between BeginUndoAction and EndUndoAction are undone (and redone) as one step.
+    // Pairs nest; the outermost pair makes the step. A pair with no edit leaves no step.
+    void BeginUndoAction();
+    void EndUndoAction();
+    // Replaces the bytes from..to (an insertion when they are equal) by text, as one
+    // undoable edit, and raises Change. The view stays as it is: nothing scrolls, and the
+    // selection keeps its place in the text around the edit (a selection end inside the
+    // range moves to its start). Costs time in proportion to the bytes replaced and the
+    // distance from the previous edit, not to the document.
+    void ReplaceRange(qsizetype from, qsizetype to, QByteArrayView text);
+    // The bytes from pos towards end (-1: the end of the text) that the control holds in
+    // one piece: a view straight into its buffer, never empty while pos < end. Reading a
+    // range run by run copies and moves nothing:
+    //
+    //     for (qsizetype pos = from; pos < to;) {
+    //         const QByteArrayView run = editor.RunAt(pos, to);
+    //         ... run ...
+    //         pos += run.size();
+    //     }
+    //
+    // The view is valid until the text changes or events are processed; copy what must
+    // outlive either.
+    QByteArrayView RunAt(qsizetype pos, qsizetype end = -1) const;
+
     // Replaces the text by the file's bytes, choosing UTF-8 when they are valid UTF-8 and
     // Windows-1252 otherwise. Only regular files are read, and only those the control can
     // hold and show (see TextFileLoader's limits). On failure the text is unchanged and
@@ -133,6 +167,7 @@ private:
     qsizetype snapOutOfLineBreak(qsizetype pos) const;
     void select(qsizetype anchor, qsizetype caret);
     void replaceRange(qsizetype from, qsizetype to, QByteArrayView text);
+    void textChanging(int position, int type, int length);
     void typeBytes(QByteArrayView bytes);
     void caretMoved();
     // Whether pos lies inside a word (word characters on both sides).

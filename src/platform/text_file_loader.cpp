@@ -95,6 +95,13 @@ qint64 availableMemory()
 
 } // namespace
 
+qint64 TextFileLoader::editingRoom(qint64 size)
+{
+    // A 16th of the file: typing, and the bulk commands that add a few bytes per line,
+    // fit without the buffer growing.
+    return size / 16 + (64 << 10);
+}
+
 TextFileLoader::TextFileLoader() = default;
 TextFileLoader::~TextFileLoader() = default;
 
@@ -180,9 +187,9 @@ bool TextFileLoader::Load(const QString &path)
 
     Encoding::Utf8Validator validator;
     try {
-        // One byte more than the file: a buffer filled exactly grows (and copies) on the
-        // last block.
-        send(QsciScintillaBase::SCI_ALLOCATE, size + 1);
+        // Room for the file and for edits to come: a buffer filled exactly would grow on
+        // the first key typed, copying the whole text while both copies are held.
+        send(QsciScintillaBase::SCI_ALLOCATE, size + editingRoom(size));
         const bool read = readBlocks([&](const char *data, qint64 n) {
             validator.feed(QByteArrayView(data, n));
             send(QsciScintillaBase::SCI_APPENDTEXT, n, reinterpret_cast<long>(data));
@@ -194,6 +201,11 @@ bool TextFileLoader::Load(const QString &path)
     } catch (const std::bad_alloc &) {
         return fail(tr("Not enough memory"));
     }
+    // The buffer's room for edits (its gap) follows the last edit, and now lies after the
+    // text. The caret of an opened document is at its start: the room is put there while
+    // the file is being opened, so the first key typed does not move the whole text.
+    send(QsciScintillaBase::SCI_INSERTTEXT, 0, reinterpret_cast<long>(" "));
+    send(QsciScintillaBase::SCI_DELETERANGE, 0, 1);
     m_encoding = validator.finish() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
     send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
     send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);

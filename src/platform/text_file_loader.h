@@ -27,6 +27,10 @@ public:
     // typed in it, which on a line this long takes more than a second.
     static constexpr qint64 kMaxLineLength = 4 << 20;
 
+    // The room for edits, in bytes, that a document of a file of size bytes gets beyond
+    // its text when it is read.
+    static qint64 editingRoom(qint64 size);
+
     TextFileLoader();
     ~TextFileLoader();
     TextFileLoader(const TextFileLoader &) = delete;

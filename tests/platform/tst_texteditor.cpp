@@ -1,7 +1,9 @@
+#include "platform/editor_accessible.h"
 #include "platform/encoding.h"
 #include "platform/text_editor.h"
 #include "platform/text_file_loader.h"
 
+#include <QAccessible>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -44,6 +46,12 @@ private slots:
     void changeAndSelChange();
     void undo();
     void firstFont();
+    void bulkEditsAreOneUndoStep();
+    void bulkEditsLeaveTheView();
+    void runsReadWithoutMovingTheGap();
+    void firstKeysNeedNoNewBuffer();
+    void accessibleText_data();
+    void accessibleText();
 
 private:
     // Loads the bytes through a file, so the encoding is chosen as for a real document.
@@ -564,6 +572,215 @@ void tst_TextEditor::firstFont()
     QCOMPARE(editor->FontName(), QStringLiteral("Arial"));
     QCOMPARE(editor->FontSize(), 9.0);
     QCOMPARE(editor->FontBold(), false);
+}
+
+void tst_TextEditor::bulkEditsAreOneUndoStep()
+{
+    load("one two three\r\n");
+    QSignalSpy changes(editor.get(), &TextEditor::Change);
+    editor->BeginUndoAction();
+    editor->ReplaceRange(8, 13, "3");
+    editor->BeginUndoAction(); // nested pairs make no step of their own
+    editor->ReplaceRange(4, 7, "2");
+    editor->EndUndoAction();
+    editor->ReplaceRange(0, 3, "1");
+    editor->EndUndoAction();
+    QCOMPARE(editor->Text(), QByteArray("1 2 3\r\n"));
+    QCOMPARE(changes.count(), 3);
+    editor->Undo();
+    QCOMPARE(editor->Text(), QByteArray("one two three\r\n"));
+    QVERIFY(!editor->CanUndo());
+
+    // A pair with no edit leaves no step.
+    editor->BeginUndoAction();
+    editor->EndUndoAction();
+    QVERIFY(!editor->CanUndo());
+    QTest::keyClicks(editor.get(), "x");
+    editor->BeginUndoAction();
+    editor->EndUndoAction();
+    editor->Undo();
+    QCOMPARE(editor->Text(), QByteArray("one two three\r\n"));
+}
+
+void tst_TextEditor::bulkEditsLeaveTheView()
+{
+    QByteArray lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    load(lines);
+    const auto firstVisible
+            = [this] { return editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE); };
+    editor->SetSelStart(5);
+    editor->SetSelLength(3);
+    const long top = firstVisible();
+    // Before the selection: it moves with its text. At the end: nothing scrolls there.
+    editor->ReplaceRange(0, 4, "LINE!");
+    editor->ReplaceRange(editor->Length() - 2, editor->Length(), "END");
+    QCOMPARE(editor->SelStart(), 6);
+    QCOMPARE(editor->SelLength(), 3);
+    QCOMPARE(firstVisible(), top);
+    QVERIFY(editor->Text().startsWith("LINE! 0\r\n"));
+    QVERIFY(editor->Text().endsWith("line 1999END"));
+}
+
+void tst_TextEditor::runsReadWithoutMovingTheGap()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 5000; ++i)
+        bytes += "word" + QByteArray::number(i) + (i % 7 ? " " : "\r\n");
+    load(bytes);
+    editor->SetSelStart(bytes.size() / 2);
+    QTest::keyClicks(editor.get(), "typed"); // the buffer's gap now lies after it
+    const QByteArray text = editor->Text();
+    const auto gap = [this] {
+        return qsizetype(editor->SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION));
+    };
+    const qsizetype gapBefore = gap();
+    QVERIFY(gapBefore > 0 && gapBefore < text.size());
+
+    for (const auto &[from, to] : {std::pair<qsizetype, qsizetype>{0, text.size()},
+                                   {10, gapBefore},
+                                   {gapBefore - 3, gapBefore + 3},
+                                   {gapBefore, text.size() - 1}}) {
+        QByteArray read;
+        int runs = 0;
+        for (qsizetype pos = from; pos < to; ++runs) {
+            const QByteArrayView run = editor->RunAt(pos, to);
+            QVERIFY(!run.isEmpty());
+            read += run;
+            pos += run.size();
+        }
+        QCOMPARE(read, text.mid(from, to - from));
+        QCOMPARE(runs, from < gapBefore && to > gapBefore ? 2 : 1);
+        QCOMPARE(gap(), gapBefore);
+    }
+    QVERIFY(editor->RunAt(text.size()).isEmpty());
+}
+
+namespace {
+
+// The process's resident memory and its peak since the last resetPeakMemory(), in bytes.
+std::pair<qint64, qint64> residentMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 rss = -1, peak = -1;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const qint64 kib = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            if (line.startsWith("VmRSS:"))
+                rss = kib * 1024;
+            else if (line.startsWith("VmHWM:"))
+                peak = kib * 1024;
+        }
+    }
+    return {rss, peak};
+}
+
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1 && clearRefs.flush();
+}
+
+} // namespace
+
+void tst_TextEditor::firstKeysNeedNoNewBuffer()
+{
+    // A document read from a file has room for edits: the first keys typed, at its start
+    // or its end, do not make the control copy the whole text into a larger buffer
+    // (holding both copies for a moment).
+    constexpr qsizetype kSize = 48 << 20;
+    QByteArray lines;
+    lines.reserve(kSize);
+    while (lines.size() < kSize)
+        lines += "a line of words in a big document\r\n";
+    load(lines);
+    lines = QByteArray(); // only the document holds the text now
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    editor->repaint();
+    for (const bool atEnd : {false, true}) {
+        editor->SetSelStart(atEnd ? editor->Length() : 0);
+        if (!resetPeakMemory())
+            QSKIP("The peak of resident memory cannot be reset here");
+        const auto [before, peakBefore] = residentMemory();
+        QVERIFY(before > kSize && peakBefore >= before);
+        QTest::keyClicks(editor.get(), "ab");
+        editor->repaint();
+        const qint64 grown = residentMemory().second - before;
+        QVERIFY2(grown < kSize / 8,
+                 qPrintable(QStringLiteral("%1 MiB more at the %2")
+                                    .arg(grown >> 20)
+                                    .arg(atEnd ? "end" : "start")));
+    }
+    QCOMPARE(editor->TextRange(0, 2), QByteArray("ab"));
+    QVERIFY(editor->Text().endsWith("document\r\nab"));
+}
+
+void tst_TextEditor::accessibleText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    // UTF-8 with characters of one to four bytes (the last two UTF-16 units), and the
+    // same kinds of line end as files have.
+    QTest::newRow("UTF-8") << QByteArray("ab\xC3\xA9\r\n\xE2\x82\xAC x\n\xF0\x9F\x98\x80 y\r"
+                                         "last \xC3\xA9\xF0\x9F\x98\x80");
+    QTest::newRow("Windows-1252") << QByteArray("ab\xE9\r\n\x80 x\n\xFF y\rlast \xE9\x9F");
+}
+
+void tst_TextEditor::accessibleText()
+{
+    QFETCH(QByteArray, bytes);
+    load(bytes);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(editor.get());
+    QVERIFY(iface);
+    // Not QScintilla's, which counts every character before the caret at each repaint.
+    QVERIFY(dynamic_cast<EditorAccessible *>(iface));
+    QCOMPARE(iface->role(), QAccessible::EditableText);
+    QAccessibleTextInterface *text = iface->textInterface();
+    QVERIFY(text);
+    QVERIFY(iface->editableTextInterface());
+
+    for (int round = 0; round < 2; ++round) {
+        const QByteArray now = editor->Text();
+        const QString all = editor->decode(now);
+        QCOMPARE(text->characterCount(), all.size());
+        QCOMPARE(text->text(0, all.size()), all);
+        for (qsizetype pos = 0; pos <= now.size(); ++pos) {
+            if (pos < now.size() && (uchar(now[pos]) & 0xC0) == 0x80
+                && editor->Encoding() == TextEncoding::Utf8)
+                continue; // inside a character
+            const int offset = editor->decode(now.left(pos)).size();
+            editor->SetSelStart(pos);
+            if (editor->SelStart() != pos)
+                continue; // between CR and LF
+            QCOMPARE(text->cursorPosition(), offset);
+            text->setCursorPosition(0);
+            text->setCursorPosition(offset);
+            QCOMPARE(editor->SelStart(), pos);
+            QCOMPARE(text->text(offset, all.size()), all.mid(offset));
+        }
+        // Lines are read with their line ends.
+        int start = -1, end = -1;
+        QCOMPARE(text->textAtOffset(1, QAccessible::LineBoundary, &start, &end),
+                 all.left(all.indexOf(u'\n') + 1));
+        QCOMPARE(start, 0);
+        const int lastLine = all.lastIndexOf(u'\r') + 1;
+        QCOMPARE(text->textAtOffset(all.size(), QAccessible::LineBoundary, &start, &end),
+                 all.mid(lastLine));
+        QCOMPARE(text->textBeforeOffset(lastLine, QAccessible::LineBoundary, &start, &end),
+                 all.mid(all.lastIndexOf(u'\n') + 1, lastLine - all.lastIndexOf(u'\n') - 1));
+        text->setSelection(0, 1, 4);
+        QCOMPARE(editor->SelText(), editor->encode(all.mid(1, 3)));
+        int from = -1, to = -1;
+        text->selection(0, &from, &to);
+        QCOMPARE(std::pair(from, to), std::pair(1, 4));
+
+        // The counts stay right after edits.
+        editor->SetSelStart(0);
+        QTest::keyClicks(editor.get(), "z");
+        editor->SetSelText(editor->encode(QStringLiteral("\u00E9")));
+        iface->editableTextInterface()->insertText(3, QStringLiteral("\u00E9\r\n"));
+    }
 }
 
 QTEST_MAIN(tst_TextEditor)
