@@ -43,11 +43,13 @@ qint64 Repair(TextEditor &editor, const std::function<bool()> &carryOn)
     char before = 0; // the byte before the window
     // The window is copied out of the control, since carryOn may let events through.
     QByteArray window;
-    QByteArray out(2 * kWindow, Qt::Uninitialized); // a window with every byte a bare LF
+    QByteArray out;
     for (qsizetype pos = 0; !stopped && pos < editor.Length();) {
         copyRange(editor, pos, std::min(pos + kWindow, editor.Length()), window);
         const char *bytes = window.constData();
         const qsizetype n = window.size();
+        if (out.size() < 2 * n) // room for a window of bare line feeds only
+            out.resize(2 * n);
         char *dst = out.data();
         qsizetype first = -1; // the window's first bare line feed
         qsizetype copied = 0; // the window's bytes before this are in out
