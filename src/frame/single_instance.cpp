@@ -238,7 +238,10 @@ void SingleInstance::accept(QLocalSocket *socket)
         }
         // The sender stays connected until its files are taken.
         m_waiting.enqueue({*content, socket});
+        const QPointer<SingleInstance> alive(this);
         handleWaiting();
+        if (!alive)
+            return;
         const bool waits = std::any_of(m_waiting.cbegin(),
                                        m_waiting.cend(),
                                        [socket](const Waiting &w) { return w.sender == socket; });
