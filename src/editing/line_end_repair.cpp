@@ -78,13 +78,22 @@ qint64 Repair(TextEditor &editor, const std::function<bool()> &carryOn)
             repaired = true;
         }
         if (first >= 0) {
+            qsizetype from = pos + first;
+            qsizetype to = pos + copied;
+            QByteArrayView repairedBytes(out.constData(), dst - out.constData());
             if (!grouped) {
                 editor.BeginUndoAction();
                 grouped = true;
+                // Undo leaves the caret after what the step's first edit replaced: a
+                // first edit of the first line feed alone puts it there, as undoing each
+                // repair in turn would.
+                editor.ReplaceRange(from, from + 1, repairedBytes.first(2));
+                from += 2;
+                to += 1;
+                repairedBytes = repairedBytes.sliced(2);
             }
-            editor.ReplaceRange(pos + first,
-                                pos + copied,
-                                QByteArrayView(out.constData(), dst - out.constData()));
+            if (to > from)
+                editor.ReplaceRange(from, to, repairedBytes);
         }
         count += added;
         before = bytes[n - 1];

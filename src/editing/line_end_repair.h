@@ -20,8 +20,9 @@ void FixNewLineCharacters(frmChild &window);
 // after finding each line feed in turn (Find of "\n") and replacing the selection by
 // CR LF when it is a bare line feed: the last line feed found is selected, from its
 // carriage return when it has one, or, when it was repaired, the caret is after it; with
-// no line feed the selection stays. The edits form one undo step; with nothing repaired
-// there is none.
+// no line feed the selection stays. The edits form one undo step (none when nothing was
+// repaired), which leaves the caret as undoing each repair in turn would: after the first
+// line feed repaired.
 qint64 Repair(TextEditor &editor, const std::function<bool()> &carryOn);
 
 } // namespace LineEndRepair

@@ -65,6 +65,7 @@ struct Outcome
     qint64 count = 0;
     qsizetype selStart = 0;
     qsizetype selLength = 0;
+    qsizetype caretAfterUndo = 0; // once everything was undone
 };
 
 Outcome run(bool fast,
@@ -91,17 +92,22 @@ Outcome run(bool fast,
         editor.Undo();
         if (editor.Text() != bytes || editor.CanUndo())
             o.text = "<not one undo step>";
+    } else {
+        while (editor.CanUndo())
+            editor.Undo();
     }
+    o.caretAfterUndo = editor.SelStart();
     return o;
 }
 
 QString show(const Outcome &o)
 {
     QByteArray text = o.text.size() > 64 ? o.text.left(30) + "..." + o.text.right(30) : o.text;
-    return QStringLiteral("%1 repaired, selection %2+%3, text %4")
+    return QStringLiteral("%1 repaired, selection %2+%3, undone to %4, text %5")
             .arg(o.count)
             .arg(o.selStart)
             .arg(o.selLength)
+            .arg(o.caretAfterUndo)
             .arg(QString::fromLatin1(text.toHex(' ')));
 }
 
@@ -114,7 +120,8 @@ void compareForms(TextEncoding encoding,
     const Outcome want = run(false, encoding, bytes, selStart, selLength, stopAt);
     const Outcome got = run(true, encoding, bytes, selStart, selLength, stopAt);
     const bool same = got.text == want.text && got.count == want.count
-                      && got.selStart == want.selStart && got.selLength == want.selLength;
+                      && got.selStart == want.selStart && got.selLength == want.selLength
+                      && got.caretAfterUndo == want.caretAfterUndo;
     QVERIFY2(same,
              qPrintable(QStringLiteral("stopping at call %1 of %2\n  step by step: %3\n  "
                                        "one pass:     %4")
