@@ -3,6 +3,7 @@
 #include "editor_accessible.h"
 #include "key_codes.h"
 #include "text_file_loader.h"
+#include "text_mime.h"
 #include "text_search.h"
 
 #include <QAccessible>
@@ -657,7 +658,8 @@ void TextEditor::mousePressEvent(QMouseEvent *e)
     if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         const QPoint at = e->position().toPoint();
         SetSelStart(send(SCI_POSITIONFROMPOINT, at.x(), at.y()));
-        SetSelText(encode(QGuiApplication::clipboard()->text(QClipboard::Selection)));
+        SetSelText(TextMime::BytesFor(QGuiApplication::clipboard()->mimeData(QClipboard::Selection),
+                                      m_encoding));
         e->accept();
         return;
     }
@@ -710,16 +712,16 @@ void TextEditor::dropEvent(QDropEvent *e)
     e->acceptProposedAction();
 }
 
+// Dragged text and the desktop's selection carry the exact bytes beside the plain text, as
+// the clipboard does.
 QByteArray TextEditor::fromMimeData(const QMimeData *source, bool &rectangular) const
 {
     rectangular = false;
-    return encode(source->text());
+    return TextMime::BytesFor(source, m_encoding);
 }
 
 QMimeData *TextEditor::toMimeData(const QByteArray &text, bool rectangular) const
 {
     Q_UNUSED(rectangular);
-    auto *data = new QMimeData;
-    data->setText(decode(text));
-    return data;
+    return TextMime::MimeData(text, m_encoding);
 }

@@ -43,6 +43,8 @@ private slots:
     void ctrlAndAltTypeNothing();
     void typingInWindows1252();
     void dropKeepsLineEnds();
+    void draggedTextKeepsBytes_data();
+    void draggedTextKeepsBytes();
     void changeAndSelChange();
     void undo();
     void firstFont();
@@ -530,6 +532,56 @@ void tst_TextEditor::dropKeepsLineEnds()
     QVERIFY(drop.isAccepted());
     QCOMPARE(editor->Text(), QByteArray("a\nb\rcxy"));
     QCOMPARE(editor->SelText(), QByteArray("a\nb\rc"));
+}
+
+// Text dragged within Quillix, or taken from the desktop's selection that the editor
+// fills, carries the exact bytes: a stray byte or a cut character of a UTF-8 document
+// arrives as it left.
+void tst_TextEditor::draggedTextKeepsBytes_data()
+{
+    QTest::addColumn<QByteArray>("dragged");
+    QTest::addColumn<bool>("fromUtf8");
+    QTest::addColumn<bool>("intoUtf8");
+    QTest::addColumn<QByteArray>("dropped");
+
+    QTest::newRow("stray byte") << QByteArray("caf\xE9") << true << true << QByteArray("caf\xE9");
+    QTest::newRow("cut character") << QByteArray("b\xC3") << true << true << QByteArray("b\xC3");
+    QTest::newRow("into Windows-1252")
+            << QByteArray("\xC3\xA9\xFF") << true << false << QByteArray("\xE9\xFF");
+    QTest::newRow("from Windows-1252")
+            << QByteArray("\xE9") << false << true << QByteArray("\xC3\xA9");
+}
+
+namespace {
+
+// The editor's own drag data, which QScintilla makes when a drag starts.
+class DragSource : public TextEditor
+{
+public:
+    QMimeData *dragData(const QByteArray &text) const { return toMimeData(text, false); }
+};
+
+} // namespace
+
+void tst_TextEditor::draggedTextKeepsBytes()
+{
+    QFETCH(QByteArray, dragged);
+    QFETCH(bool, fromUtf8);
+    QFETCH(bool, intoUtf8);
+    QFETCH(QByteArray, dropped);
+    DragSource source;
+    source.SetEncoding(fromUtf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252);
+    const std::unique_ptr<QMimeData> data(source.dragData(dragged));
+    QCOMPARE(data->text(), Encoding::decode(dragged, source.Encoding())); // for other programs
+
+    editor->SetEncoding(intoUtf8 ? TextEncoding::Utf8 : TextEncoding::Windows1252);
+    editor->SetText("xy");
+    QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor->viewport(), &enter);
+    QDropEvent drop(QPointF(1, 1), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(editor->Text(), dropped + "xy");
 }
 
 void tst_TextEditor::changeAndSelChange()
