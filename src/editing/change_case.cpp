@@ -3,6 +3,7 @@
 #include "documents/frmchild.h"
 #include "frame/frmparent.h"
 #include "platform/text_editor.h"
+#include "platform/wait_cursor.h"
 
 #include <QString>
 
@@ -150,6 +151,7 @@ void ChangeCase(frmParent &frame, std::int16_t mode)
     if (!window || mode < CaseConversion::Upper || mode > CaseConversion::Proper)
         return;
     TextEditor &Text1 = *window->Text1;
+    WaitCursor hourglass; // a large selection takes a while
     if (Text1.SelLength() == 0)
         Text1.SelectCaretStepRight(); // one whole character
     const QByteArray selected = Text1.SelText();

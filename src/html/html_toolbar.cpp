@@ -8,6 +8,7 @@
 #include "platform/pictures.h"
 #include "platform/text_editor.h"
 #include "platform/toolbar.h"
+#include "platform/wait_cursor.h"
 
 namespace HtmlToolbar {
 
@@ -169,7 +170,12 @@ void ButtonClick(frmParent &frame, const QString &key, bool ctrl)
     if (!window)
         return;
     TextEditor &Text1 = *window->Text1;
-    const QByteArray s = Text1.SelText();
+    // Reading and writing a large selection takes a while: the hourglass shows for both,
+    // but not over the prompts some buttons show in between.
+    const QByteArray s = [&Text1] {
+        WaitCursor hourglass;
+        return Text1.SelText();
+    }();
     const QByteArray crlf = "\r\n";
     const auto endTag = [&frame](const char *tag) { return HtmlText::WithEndTags(frame, tag); };
     const QByteArray nbsp = HtmlText::NoBreakSpace(Text1);
@@ -244,8 +250,10 @@ void ButtonClick(frmParent &frame, const QString &key, bool ctrl)
         return;
     }
     const qsizetype target = Text1.SelStart() + offset;
-    if (!replacement.isEmpty())
+    if (!replacement.isEmpty()) {
+        WaitCursor hourglass;
         Text1.SetSelText(replacement);
+    }
     if (offset != 0)
         Text1.SetSelStart(target);
 }

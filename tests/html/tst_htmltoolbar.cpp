@@ -1,4 +1,5 @@
 #include "documents/frmchild.h"
+#include "editing/change_case.h"
 #include "frame/frmparent.h"
 #include "html/frmheading.h"
 #include "html/html_toolbar.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 using ListTableBuilders::BuildListItems;
 using ListTableBuilders::BuildTableCells;
@@ -29,6 +32,8 @@ private slots:
     void buttons();
     void headingPrompt();
     void otherTag();
+    void editsShowTheHourglass_data();
+    void editsShowTheHourglass();
 
 private:
     std::unique_ptr<TestFrame> t;
@@ -249,4 +254,33 @@ void tst_HtmlToolbar::otherTag()
 }
 
 QTEST_MAIN(tst_HtmlToolbar)
+// Commands that rewrite a selection, which on a large one takes a while, show the hourglass
+// while they change the text.
+void tst_HtmlToolbar::editsShowTheHourglass_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *command : {"upper case", "UL", "Table", "TD"})
+        QTest::newRow(command) << QString::fromLatin1(command);
+}
+
+void tst_HtmlToolbar::editsShowTheHourglass()
+{
+    QFETCH(QString, command);
+    frmChild *window = t->newDocument();
+    window->Text1->SetText("one\r\ntwo");
+    window->Text1->SetSelLength(8);
+    std::optional<Qt::CursorShape> shapeAtChange;
+    connect(window->Text1, &TextEditor::Change, window, [&shapeAtChange] {
+        const QCursor *cursor = QApplication::overrideCursor();
+        shapeAtChange = cursor ? cursor->shape() : Qt::ArrowCursor;
+    });
+    if (command == "upper case")
+        Module1::ChangeCase(t->frame(), 1);
+    else
+        HtmlToolbar::ButtonClick(t->frame(), command, false);
+    QVERIFY(shapeAtChange);
+    QCOMPARE(*shapeAtChange, Qt::WaitCursor);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
 #include "tst_htmltoolbar.moc"
