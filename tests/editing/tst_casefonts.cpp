@@ -31,8 +31,6 @@ private slots:
 
 private:
     frmChild *document(const QByteArray &bytes, int selStart, int selLength);
-    // A new (UTF-8) document into which File > Insert put the bytes as they are.
-    frmChild *insertedDocument(const QByteArray &bytes, int selStart, int selLength);
 
     std::unique_ptr<TestFrame> t;
 };
@@ -51,17 +49,6 @@ frmChild *tst_CaseFonts::document(const QByteArray &bytes, int selStart, int sel
 {
     frmChild *window = t->newDocument();
     window->Text1->LoadFile(t->writeFile(QStringLiteral("doc"), bytes));
-    window->Text1->SetSelStart(selStart);
-    window->Text1->SetSelLength(selLength);
-    return window;
-}
-
-frmChild *tst_CaseFonts::insertedDocument(const QByteArray &bytes, int selStart, int selLength)
-{
-    frmChild *window = t->newDocument();
-    t->dialogs->fileAnswers.append(
-            DialogBackend::FileAnswer{{t->writeFile(QStringLiteral("inserted"), bytes)}, 0});
-    DocumentFiles::Insert(*window);
     window->Text1->SetSelStart(selStart);
     window->Text1->SetSelLength(selLength);
     return window;
@@ -171,7 +158,7 @@ void tst_CaseFonts::changeCaseKeepsBytesThatAreNotCharacters()
     QFETCH(int, mode);
     QFETCH(QByteArray, after);
 
-    frmChild *window = insertedDocument(bytes, selStart, selLength);
+    frmChild *window = t->insertedDocument(bytes, selStart, selLength);
     QCOMPARE(window->Text1->Encoding(), TextEncoding::Utf8);
     QCOMPARE(window->Text1->SelLength(), selLength); // the selection may cut a character
     const qsizetype end = selStart + std::max(selLength, 1);
