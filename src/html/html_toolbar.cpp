@@ -202,8 +202,19 @@ void ButtonClick(frmParent &frame, const QString &key, bool ctrl)
     if (key == QLatin1String("Empty")) {
         const QString answer = frame.prompts().InputBox(QStringLiteral("Tag name?")).toUpper();
         Text1.SetFocus();
-        if (!answer.isEmpty())
-            Module1::InsertTag(frame, Text1.encode(answer) + '/', {});
+        if (answer.isEmpty())
+            return;
+        bool ok = true;
+        const QByteArray name = Text1.encode(answer, &ok);
+        if (!ok) {
+            // A Windows-1252 document would get '?' in place of what it cannot hold.
+            frame.prompts().MsgBox(
+                    QStringLiteral("The tag name holds characters that this document's "
+                                   "encoding (Windows-1252) cannot hold; nothing was inserted."),
+                    Prompts::Exclamation);
+            return;
+        }
+        Module1::InsertTag(frame, name + '/', {});
         return;
     }
 

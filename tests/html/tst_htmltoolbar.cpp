@@ -32,6 +32,7 @@ private slots:
     void buttons();
     void headingPrompt();
     void otherTag();
+    void otherTagRefusesWhatTheDocumentCannotHold();
     void editsShowTheHourglass_data();
     void editsShowTheHourglass();
 
@@ -251,6 +252,27 @@ void tst_HtmlToolbar::otherTag()
     QCOMPARE(editor.SelText(), QByteArray("x"));
     HtmlToolbar::ButtonClick(t->frame(), QStringLiteral("Empty"), false); // cancelled
     QCOMPARE(editor.Text(), QByteArray("<SPAN>x</SPAN>"));
+}
+
+void tst_HtmlToolbar::otherTagRefusesWhatTheDocumentCannotHold()
+{
+    frmChild *window = t->newDocument();
+    // Bytes that are no UTF-8 make the document Windows-1252.
+    window->Text1->LoadFile(t->writeFile(QStringLiteral("doc.htm"), "x\xE9"));
+    TextEditor &editor = *window->Text1;
+    editor.SetSelLength(1);
+    t->prompts->inputAnswers << QString::fromUtf8("\xE4\xB8\xAD");
+    HtmlToolbar::ButtonClick(t->frame(), QStringLiteral("Empty"), false);
+    QCOMPARE(editor.Text(), QByteArray("x\xE9"));
+    QCOMPARE(editor.SelText(), QByteArray("x"));
+    QVERIFY(!editor.CanUndo());
+    QCOMPARE(t->prompts->records.size(), 2);
+    QCOMPARE(t->prompts->records.last().style, int(Prompts::Exclamation));
+    QVERIFY(t->prompts->records.last().prompt.contains(QStringLiteral("cannot hold")));
+
+    t->prompts->inputAnswers << QString::fromUtf8("\xC3\xA9m"); // é is in Windows-1252
+    HtmlToolbar::ButtonClick(t->frame(), QStringLiteral("Empty"), false);
+    QCOMPARE(editor.Text(), QByteArray("<\xC9M>x</\xC9M>\xE9"));
 }
 
 QTEST_MAIN(tst_HtmlToolbar)
