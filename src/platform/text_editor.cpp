@@ -554,12 +554,10 @@ bool TextEditor::viewportEvent(QEvent *e)
 
 bool TextEditor::typesText(const QKeyEvent *e)
 {
-    // A key pressed with Ctrl or Alt never types its character; Ctrl+Alt is AltGr on
-    // some keyboards and types as usual.
-    const Qt::KeyboardModifiers mods = e->modifiers();
-    const bool ctrl = mods & Qt::ControlModifier;
-    const bool alt = mods & Qt::AltModifier;
-    return !(ctrl || alt) || (ctrl && alt);
+    // A key pressed with Ctrl or Alt never types its character, even with both: the desktop
+    // still gives Ctrl+Alt+1 its "1". AltGr is neither of them here (it comes as the group
+    // switch or as no modifier at all), so its characters type as usual.
+    return !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
 void TextEditor::keyPressEvent(QKeyEvent *e)

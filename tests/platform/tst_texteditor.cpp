@@ -41,6 +41,8 @@ private slots:
     void keyDownCodes();
     void keyDownCancel();
     void ctrlAndAltTypeNothing();
+    void keysWithTheirText_data();
+    void keysWithTheirText();
     void typingInWindows1252();
     void dropKeepsLineEnds();
     void draggedTextKeepsBytes_data();
@@ -503,6 +505,76 @@ void tst_TextEditor::ctrlAndAltTypeNothing()
     QCOMPARE(editor->Text(), QByteArray());
     QTest::keyClicks(editor.get(), "ok");
     QCOMPARE(editor->Text(), QByteArray("ok"));
+}
+
+void tst_TextEditor::keysWithTheirText_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text"); // what the desktop delivers with the key
+    QTest::addColumn<QString>("typed");
+
+    // On a US layout Ctrl+Alt with a digit or punctuation still carries the key's text.
+    const int ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        const char *text;
+    } ctrlAltKeys[] = {
+            {"0", Qt::Key_0, "0"},
+            {"1", Qt::Key_1, "1"},
+            {"9", Qt::Key_9, "9"},
+            {"-", Qt::Key_Minus, "-"},
+            {"=", Qt::Key_Equal, "="},
+            {";", Qt::Key_Semicolon, ";"},
+            {"'", Qt::Key_Apostrophe, "'"},
+            {"comma", Qt::Key_Comma, ","},
+            {"period", Qt::Key_Period, "."},
+            {"A", Qt::Key_A, "a"},
+    };
+    for (const auto &row : ctrlAltKeys)
+        QTest::addRow("Ctrl+Alt+%s", row.name)
+                << int(row.key) << ctrlAlt << QString::fromLatin1(row.text) << QString();
+    QTest::newRow("Ctrl+Alt+Shift+1")
+            << int(Qt::Key_Exclam) << int(ctrlAlt | Qt::ShiftModifier) << "!" << QString();
+    QTest::newRow("Ctrl+1") << int(Qt::Key_1) << int(Qt::ControlModifier) << "1" << QString();
+    QTest::newRow("Alt+;") << int(Qt::Key_Semicolon) << int(Qt::AltModifier) << ";" << QString();
+
+    // AltGr (ISO_Level3_Shift) comes without Ctrl and Alt: as the group switch or as no
+    // modifier at all, and its characters type.
+    const int altGr = Qt::GroupSwitchModifier;
+    QTest::newRow("AltGr+Q") << int(Qt::Key_At) << altGr << "@"
+                             << "@";
+    QTest::newRow("AltGr+E") << int(Qt::Key_unknown) << altGr << "€"
+                             << "€";
+    QTest::newRow("AltGr+Shift+ß") << int(Qt::Key_Question) << int(altGr | Qt::ShiftModifier) << "¿"
+                                   << "¿";
+    QTest::newRow("Q on level three") << int(Qt::Key_At) << int(Qt::NoModifier) << "@"
+                                      << "@";
+    QTest::newRow("a") << int(Qt::Key_A) << int(Qt::NoModifier) << "a"
+                       << "a";
+    QTest::newRow("Shift+1") << int(Qt::Key_Exclam) << int(Qt::ShiftModifier) << "!"
+                             << "!";
+}
+
+void tst_TextEditor::keysWithTheirText()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+
+    // Typing goes through the control in UTF-8 and through the document's own bytes in
+    // Windows-1252.
+    for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1252}) {
+        editor->SetText("x");
+        editor->SetEncoding(encoding);
+        editor->SetSelStart(1);
+        QTest::sendKeyEvent(
+                QTest::Click, editor.get(), Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(editor->Text(), "x" + Encoding::encode(typed, encoding));
+    }
 }
 
 void tst_TextEditor::typingInWindows1252()
