@@ -200,4 +200,11 @@ void ButtonClick(frmParent &frame, const QString &key)
     }
 }
 
+void LayoutChanged(frmParent &frame)
+{
+    // A button off the toolbar is passed over as documents open and close, so one put back
+    // keeps whatever it showed when it was taken off.
+    Module1::ShowDocButtons(frame, frame.module().Docs.Count() > 0 ? -1 : 0);
+}
+
 } // namespace MainToolbar

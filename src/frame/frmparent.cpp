@@ -53,6 +53,7 @@ frmParent::frmParent(QWidget *parent)
             FrameSettings::SaveToolbarLayout(*toolbar);
         });
     }
+    connect(tlbMain, &Toolbar::LayoutChanged, this, [this] { MainToolbar::LayoutChanged(*this); });
     connect(tlbHtml, &Toolbar::ButtonClick, this, [this](const QString &key) {
         HtmlToolbar::ButtonClick(
                 *this, key, QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);

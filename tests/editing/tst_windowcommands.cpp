@@ -27,6 +27,8 @@ private slots:
     void tile();
     void windowList();
     void rearrangedToolbarIsStored();
+    void documentButtonPutBack_data();
+    void documentButtonPutBack();
 
 private:
     std::unique_ptr<TestFrame> t;
@@ -138,6 +140,37 @@ void tst_WindowCommands::rearrangedToolbarIsStored()
     const SettingsStore store(QStringLiteral("Software\\ZR\\Quillix"));
     QCOMPARE(store.Read(QStringLiteral("tlbHtml"), 4096).value_or(QString()),
              QStringLiteral("B,I,|,U"));
+}
+
+void tst_WindowCommands::documentButtonPutBack_data()
+{
+    QTest::addColumn<bool>("openWhenPutBack");
+    QTest::newRow("taken off with none open, put back with one open") << true;
+    QTest::newRow("taken off with one open, put back with none open") << false;
+}
+
+// A document button taken off the main toolbar and put back through its customise dialog
+// shows exactly while a document is open.
+void tst_WindowCommands::documentButtonPutBack()
+{
+    QFETCH(bool, openWhenPutBack);
+
+    Toolbar &toolbar = *t->frame().tlbMain;
+    const QString all = toolbar.Layout();
+    QString without = all;
+    without.replace(QStringLiteral("Cut,"), QString());
+    frmChild *window = openWhenPutBack ? nullptr : t->newDocument();
+    QVERIFY(toolbar.RestoreLayout(without));
+    emit toolbar.LayoutChanged();
+    if (openWhenPutBack)
+        t->newDocument();
+    else
+        window->close();
+    QVERIFY(toolbar.RestoreLayout(all));
+    emit toolbar.LayoutChanged();
+    QCOMPARE(toolbar.Button(QStringLiteral("Cut"))->isVisible(), openWhenPutBack);
+    QCOMPARE(toolbar.Button(QStringLiteral("Copy"))->isVisible(), openWhenPutBack);
+    QVERIFY(toolbar.Button(QStringLiteral("new"))->isVisible());
 }
 
 QTEST_MAIN(tst_WindowCommands)
