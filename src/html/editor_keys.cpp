@@ -7,6 +7,7 @@
 #include "editing/edit_commands.h"
 #include "frame/frmparent.h"
 #include "insert_tag.h"
+#include "platform/encoding.h"
 #include "platform/text_editor.h"
 
 #include <QAction>
@@ -82,13 +83,33 @@ bool overtypePrompt(frmChild &window)
     return overtype;
 }
 
+// The code of the character after the caret: its Windows-1252 code, whatever the
+// document's encoding, so that the same character reads alike in both. A UTF-8 character
+// that code page lacks reads as its code point ("U+4E2D"); a byte that begins no UTF-8
+// character reads as its value.
+QString characterCodeAt(const TextEditor &Text1, qsizetype p)
+{
+    const uchar byte = Text1.CharAt(p);
+    if (Text1.Encoding() != TextEncoding::Utf8 || byte < 0x80)
+        return QString::number(byte);
+    const QByteArray bytes = Text1.TextRange(p, std::min(p + 4, Text1.Length()));
+    char32_t c = 0;
+    if (Encoding::decodeUtf8(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), &c)
+        == 0)
+        return QString::number(byte);
+    const int code = Encoding::unicodeToWindows1252(c);
+    if (code >= 0)
+        return QString::number(code);
+    return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+}
+
 void characterCode(frmChild &window)
 {
     const TextEditor &Text1 = *window.Text1;
     const qsizetype p = Text1.SelStart();
     window.menus->mnuChar->setText(p >= Text1.Length()
                                            ? QStringLiteral("EOF")
-                                           : QStringLiteral("Char %1").arg(Text1.CharAt(p)));
+                                           : QStringLiteral("Char ") + characterCodeAt(Text1, p));
 }
 
 // F6: this window goes behind the other document windows.

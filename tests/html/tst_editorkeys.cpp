@@ -18,6 +18,8 @@ private slots:
     void keys_data();
     void keys();
     void characterCode();
+    void characterCodeOfEncodedText_data();
+    void characterCodeOfEncodedText();
     void overtypePrompt();
 
 private:
@@ -137,6 +139,49 @@ void tst_EditorKeys::characterCode()
     window->Text1->SetSelStart(3);
     QTest::keyClick(window->Text1, Qt::Key_F2);
     QCOMPARE(window->menus->mnuChar->text(), QStringLiteral("EOF"));
+}
+
+// F2 names a character by its Windows-1252 code whatever the document's encoding; a
+// character outside that code page by its code point, a byte that is no UTF-8 character
+// by its value.
+void tst_EditorKeys::characterCodeOfEncodedText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("windows1252");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("UTF-8 e acute")
+            << QByteArray("\xC3\xA9x") << false << QStringLiteral("Char 233");
+    QTest::newRow("UTF-8 euro sign")
+            << QByteArray("\xE2\x82\xACx") << false << QStringLiteral("Char 128");
+    QTest::newRow("UTF-8 no-break space")
+            << QByteArray("\xC2\xA0") << false << QStringLiteral("Char 160");
+    QTest::newRow("UTF-8 outside the code page")
+            << QByteArray("\xE4\xB8\xAD") << false << QStringLiteral("Char U+4E2D");
+    QTest::newRow("UTF-8 beyond the 16-bit range")
+            << QByteArray("\xF0\x9F\x98\x80") << false << QStringLiteral("Char U+1F600");
+    QTest::newRow("UTF-8 stray byte") << QByteArray("\xE9x") << false << QStringLiteral("Char 233");
+    QTest::newRow("UTF-8 cut sequence")
+            << QByteArray("\xE2\x82") << false << QStringLiteral("Char 226");
+    QTest::newRow("Windows-1252 euro sign")
+            << QByteArray("\x80x") << true << QStringLiteral("Char 128");
+    QTest::newRow("Windows-1252 e acute")
+            << QByteArray("\xE9") << true << QStringLiteral("Char 233");
+}
+
+void tst_EditorKeys::characterCodeOfEncodedText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, windows1252);
+    QFETCH(QString, caption);
+
+    frmChild *window = t->newDocument();
+    window->Text1->SetEncoding(windows1252 ? TextEncoding::Windows1252 : TextEncoding::Utf8);
+    window->Text1->SetText(text);
+    window->Text1->SetSelStart(0);
+    QCOMPARE(window->Text1->Text(), text);
+    QTest::keyClick(window->Text1, Qt::Key_F2);
+    QCOMPARE(window->menus->mnuChar->text(), caption);
 }
 
 void tst_EditorKeys::overtypePrompt()
