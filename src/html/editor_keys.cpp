@@ -30,12 +30,24 @@ void surround(TextEditor &Text1, const QByteArray &before, const QByteArray &aft
     Text1.SetSelText(before + Text1.SelText() + after);
 }
 
+bool isLineEnd(uchar c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// Alt+Enter: "<P>" alone on its line, the caret at the start of the next line. A CR LF, a
+// bare LF and a lone CR all end a line; the line breaks added are CR LF. At the very start
+// of the text the first character decides, as the caret has nothing before it.
 void paragraphTag(TextEditor &Text1)
 {
-    const qsizetype p = std::max<qsizetype>(Text1.SelStart(), 2);
-    Text1.SetSelText(Text1.CharAt(p - 2) == '\r' ? QByteArray("<P>") : QByteArray("\r\n<P>"));
-    if (Text1.CharAt(Text1.SelStart()) == '\r')
-        Text1.SetSelStart(Text1.SelStart() + 2);
+    const qsizetype start = Text1.SelStart();
+    const bool atLineStart = isLineEnd(Text1.CharAt(start == 0 ? 0 : start - 1));
+    Text1.SetSelText(atLineStart ? QByteArray("<P>") : QByteArray("\r\n<P>"));
+    const qsizetype caret = Text1.SelStart();
+    if (Text1.CharAt(caret) == '\r' && Text1.CharAt(caret + 1) == '\n')
+        Text1.SetSelStart(caret + 2);
+    else if (isLineEnd(Text1.CharAt(caret)))
+        Text1.SetSelStart(caret + 1);
     else
         Text1.SetSelText("\r\n");
 }

@@ -63,6 +63,25 @@ void tst_EditorKeys::keys_data()
     QTest::newRow("Alt+Enter at the very start")
             << QByteArray("abc") << 0 << 0 << int(Qt::Key_Return) << alt
             << QByteArray("\r\n<P>\r\nabc") << 7;
+    // A bare LF or a lone CR ends a line as CR LF does; what the command adds is CR LF.
+    QTest::newRow("Alt+Enter at a line's start after LF")
+            << QByteArray("x\nabc") << 2 << 0 << int(Qt::Key_Return) << alt
+            << QByteArray("x\n<P>\r\nabc") << 7;
+    QTest::newRow("Alt+Enter at a line's end before LF")
+            << QByteArray("abc\ndef") << 3 << 0 << int(Qt::Key_Return) << alt
+            << QByteArray("abc\r\n<P>\ndef") << 9;
+    QTest::newRow("Alt+Enter at a line's start after a lone CR")
+            << QByteArray("x\rabc") << 2 << 0 << int(Qt::Key_Return) << alt
+            << QByteArray("x\r<P>\r\nabc") << 7;
+    QTest::newRow("Alt+Enter at a line's end before a lone CR")
+            << QByteArray("abc\rdef") << 3 << 0 << int(Qt::Key_Return) << alt
+            << QByteArray("abc\r\n<P>\rdef") << 9;
+    QTest::newRow("Alt+Enter after a leading LF")
+            << QByteArray("\nabc") << 1 << 0 << int(Qt::Key_Return) << alt
+            << QByteArray("\n<P>\r\nabc") << 6;
+    QTest::newRow("Alt+Enter at the very start before LF")
+            << QByteArray("\nabc") << 0 << 0 << int(Qt::Key_Return) << alt << QByteArray("<P>\nabc")
+            << 4;
     QTest::newRow("Alt+Right to the next boundary")
             << QByteArray("<B>x</B><I>") << 0 << 0 << int(Qt::Key_Right) << alt
             << QByteArray("<B>x</B><I>") << 8;
