@@ -61,6 +61,8 @@ void UpdateOptionsMenu(frmChild &window)
     frmParent &frame = window.Frame();
     window.menus->mnuOptionsHtmlToolbar->setChecked(frame.tlbHtml->isVisibleTo(&frame));
     window.menus->mnuOptionsMainToolbar->setChecked(frame.tlbMain->isVisibleTo(&frame));
+    // The option is one for all windows and may have been switched in another one.
+    window.menus->mnuOptionsInclude->setChecked(frame.module().IncludeEndTags != 0);
 }
 
 void ToggleEndTags(frmChild &window)

@@ -16,9 +16,10 @@ enum Arrangement { Cascade = 0, TileHorizontally = 1, TileVertically = 2, Arrang
 void Arrange(frmParent &frame, int arrangement);
 
 // When a document window's Options menu opens: the toolbar items show whether each
-// toolbar is visible.
+// toolbar is visible, and "Include Optional End Tags" whether the option is on.
 void UpdateOptionsMenu(frmChild &window);
-// "Include Optional End Tags": switches the option and this window's check mark.
+// "Include Optional End Tags": switches the option (one for all windows) and this window's
+// check mark.
 void ToggleEndTags(frmChild &window);
 
 // The open document windows at the end of a Window menu, the active one checked.

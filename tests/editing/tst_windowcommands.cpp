@@ -21,7 +21,7 @@ private slots:
     void init();
     void cleanup();
 
-    void endTagOptionPerWindowCheckMark();
+    void endTagOptionCheckMarkFollowsTheOption();
     void toolbarItemsFollowTheToolbars();
     void tile_data();
     void tile();
@@ -45,20 +45,25 @@ void tst_WindowCommands::cleanup()
     t.reset();
 }
 
-void tst_WindowCommands::endTagOptionPerWindowCheckMark()
+void tst_WindowCommands::endTagOptionCheckMarkFollowsTheOption()
 {
     frmChild *first = t->newDocument();
     frmChild *second = t->newDocument();
     first->menus->mnuOptionsInclude->trigger();
     QCOMPARE(t->frame().module().IncludeEndTags, std::int16_t(-1));
     QVERIFY(first->menus->mnuOptionsInclude->isChecked());
-    // The other window keeps showing the state it was made with, even when its menu opens.
+    // The other window shows the option switched on as soon as its menu opens, and a click
+    // there switches it off.
     emit second->menus->mnuOptions->aboutToShow();
-    QVERIFY(!second->menus->mnuOptionsInclude->isChecked());
+    QVERIFY(second->menus->mnuOptionsInclude->isChecked());
     second->menus->mnuOptionsInclude->trigger();
     QCOMPARE(t->frame().module().IncludeEndTags, std::int16_t(0));
     QVERIFY(!second->menus->mnuOptionsInclude->isChecked());
-    QVERIFY(t->newDocument()->menus->mnuOptionsInclude->isChecked() == false);
+    emit first->menus->mnuOptions->aboutToShow();
+    QVERIFY(!first->menus->mnuOptionsInclude->isChecked());
+    first->menus->mnuOptionsInclude->trigger();
+    QCOMPARE(t->frame().module().IncludeEndTags, std::int16_t(-1));
+    QVERIFY(t->newDocument()->menus->mnuOptionsInclude->isChecked());
 }
 
 void tst_WindowCommands::toolbarItemsFollowTheToolbars()
