@@ -148,6 +148,12 @@ void KeyDown(frmChild &window, int &keyCode, int shift)
     case 46:
         EditCommands::Delete(window);
         break;
+    case combination(Shift, 45): // Paste and Cut keys of a plain edit control
+        EditCommands::Paste(window);
+        break;
+    case combination(Shift, 46):
+        EditCommands::Cut(window);
+        break;
     case 113:
         characterCode(window);
         swallow = false;

@@ -5,6 +5,8 @@
 #include "support/test_frame.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 class tst_EditorKeys : public QObject
@@ -21,6 +23,7 @@ private slots:
     void characterCodeOfEncodedText_data();
     void characterCodeOfEncodedText();
     void overtypePrompt();
+    void shiftDeleteCutsShiftInsertPastes();
 
 private:
     std::unique_ptr<TestFrame> t;
@@ -221,6 +224,31 @@ void tst_EditorKeys::overtypePrompt()
     QCOMPARE(t->prompts->records.size(), 2);
     QTest::keyClicks(&editor, "z");
     QCOMPARE(editor.Text(), QByteArray("xyzbc"));
+}
+
+// As in a plain edit control, Shift+Delete cuts and Shift+Insert pastes, and the control
+// does nothing more with the key.
+void tst_EditorKeys::shiftDeleteCutsShiftInsertPastes()
+{
+    TextEditor &editor = *t->newDocument()->Text1;
+    editor.SetText("abcd");
+    editor.SetSelStart(1);
+    editor.SetSelLength(2);
+    QApplication::clipboard()->setText(QStringLiteral("old"));
+    QTest::keyClick(&editor, Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(editor.Text(), QByteArray("ad"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("bc"));
+    QCOMPARE(editor.SelStart(), 1);
+    editor.SetSelStart(2);
+    QTest::keyClick(&editor, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(editor.Text(), QByteArray("adbc"));
+    QCOMPARE(editor.SelStart(), 4);
+    QCOMPARE(t->prompts->records.size(), 0); // not taken for the overtype key
+    editor.SetSelStart(0);
+    editor.SetSelLength(1);
+    QTest::keyClick(&editor, Qt::Key_Insert, Qt::ShiftModifier); // replaces the selection
+    QCOMPARE(editor.Text(), QByteArray("bcdbc"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("bc"));
 }
 
 QTEST_MAIN(tst_EditorKeys)
