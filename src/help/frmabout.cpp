@@ -38,7 +38,11 @@ QFrame *rule(QWidget *parent, int top)
 } // namespace
 
 frmAbout::frmAbout(QWidget *frame)
-    : QDialog(frame, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(frame,
+              // A title and a close button only: minimising or maximising a modal
+              // prompt would hide or swamp the window it belongs to.
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                      | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("About Quillix"));
     setAttribute(Qt::WA_DeleteOnClose);

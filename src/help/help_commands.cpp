@@ -5,6 +5,24 @@
 #include "frmabout.h"
 #include "platform/text_editor.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// What the help viewer says when it cannot show the file.
+QString helpFailure(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString why = !info.exists()   ? QStringLiteral("The file does not exist.")
+                        : !info.isFile() ? QStringLiteral("It is not a file.")
+                                         : QStringLiteral("The file cannot be read.");
+    return QStringLiteral("Cannot open the help file %1.\n%2")
+            .arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
+
 namespace Module1 {
 
 void ShowHelpContents(frmParent &frame)
@@ -13,7 +31,8 @@ void ShowHelpContents(frmParent &frame)
     dialog.Flags = 0;
     dialog.HelpCommand = 3; // the contents
     dialog.HelpFile = frame.module().AppDir + QLatin1String(HelpCommands::kHelpFile);
-    dialog.ShowHelp();
+    if (dialog.ShowHelp() == CommonDialog::cdlHelpFailed)
+        frame.prompts().MsgBox(helpFailure(dialog.HelpFile), Prompts::Exclamation);
     if (frmChild *active = frame.ActiveDocument())
         active->Text1->SetFocus();
 }

@@ -7,7 +7,11 @@
 #include <QPushButton>
 
 frmHeading::frmHeading(frmParent &frame)
-    : QDialog(&frame, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(&frame,
+              // A title and a close button only: minimising or maximising a modal
+              // prompt would hide or swamp the window it belongs to.
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                      | Qt::WindowCloseButtonHint)
     , m_frame(frame)
 {
     setWindowTitle(QStringLiteral("Typ level (1...6)"));

@@ -1,9 +1,11 @@
 #include "common_dialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -51,19 +53,35 @@ std::optional<DialogBackend::FontChoice> QtDialogBackend::chooseFont(const FontC
 bool QtDialogBackend::showHelp(const QString &helpFile, int command)
 {
     Q_UNUSED(command); // the viewer always opens at the contents
-    if (!QFileInfo(helpFile).isFile())
+    QFile file(helpFile);
+    if (!QFileInfo(helpFile).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
-    // A window of the frame's own: when the frame closes the program ends, the help
-    // with it, rather than keep running for a help window alone.
-    auto *viewer = new QTextBrowser(m_parent);
-    viewer->setWindowFlag(Qt::Window);
-    viewer->setAttribute(Qt::WA_DeleteOnClose);
-    viewer->setWindowTitle(QStringLiteral("Quillix Help"));
-    viewer->setOpenExternalLinks(true);
-    viewer->setSource(QUrl::fromLocalFile(helpFile));
-    viewer->resize(640, 480);
-    viewer->show();
+    file.close();
+    // One help window: a second request brings the open one back to the front, at the
+    // contents, rather than stack up copies.
+    if (!m_viewer) {
+        // A window of the frame's own: when the frame closes the program ends, the help
+        // with it, rather than keep running for a help window alone.
+        m_viewer = new QTextBrowser(m_parent);
+        m_viewer->setWindowFlag(Qt::Window);
+        m_viewer->setAttribute(Qt::WA_DeleteOnClose);
+        m_viewer->setWindowTitle(QStringLiteral("Quillix Help"));
+        m_viewer->setOpenExternalLinks(true);
+        m_viewer->resize(640, 480);
+    }
+    // At the contents: the file's top, wherever its links had led.
+    m_viewer->setSource(QUrl::fromLocalFile(helpFile));
+    m_viewer->verticalScrollBar()->setValue(0);
+    m_viewer->setWindowState(m_viewer->windowState() & ~Qt::WindowMinimized);
+    m_viewer->show();
+    m_viewer->raise();
+    m_viewer->activateWindow();
     return true;
+}
+
+QTextBrowser *QtDialogBackend::helpViewer() const
+{
+    return m_viewer;
 }
 
 CommonDialog::CommonDialog(std::unique_ptr<DialogBackend> backend)

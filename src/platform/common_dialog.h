@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
 
+class QTextBrowser;
 class QWidget;
 
 // What the Open, Save As, Font and Help requests hand to the dialogs, and what comes back.
@@ -52,8 +54,12 @@ public:
     std::optional<FontChoice> chooseFont(const FontChoice &initial) override;
     bool showHelp(const QString &helpFile, int command) override;
 
+    // The help window while it is open.
+    QTextBrowser *helpViewer() const;
+
 private:
     QWidget *m_parent;
+    QPointer<QTextBrowser> m_viewer;
 };
 
 // The frame's one common dialog. Its settings stay from one request to the next; each

@@ -3,13 +3,18 @@
 #include "frame/frame_menus.h"
 #include "frame/frmparent.h"
 #include "help/frmabout.h"
+#include "html/frmheading.h"
+#include "platform/common_dialog.h"
 #include "support/test_frame.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 class tst_Help : public QObject
@@ -23,12 +28,39 @@ private slots:
     void contents_data();
     void contents();
     void helpFileBesideTheProgram();
+    void helpFileFailure_data();
+    void helpFileFailure();
+    void helpWindowReused();
     void aboutCloses_data();
     void aboutCloses();
+    void dialogButtons_data();
+    void dialogButtons();
 
 private:
+    // The program's own help viewer in place of the scripted one.
+    QtDialogBackend &realViewer();
+    static QList<QTextBrowser *> helpWindows();
+
     std::unique_ptr<TestFrame> t;
 };
+
+QtDialogBackend &tst_Help::realViewer()
+{
+    auto viewer = std::make_unique<QtDialogBackend>(&t->frame());
+    QtDialogBackend &out = *viewer;
+    t->frame().cdlDlg1.setBackend(std::move(viewer));
+    return out;
+}
+
+QList<QTextBrowser *> tst_Help::helpWindows()
+{
+    QList<QTextBrowser *> out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *browser = qobject_cast<QTextBrowser *>(w); browser && browser->isVisible())
+            out << browser;
+    }
+    return out;
+}
 
 void tst_Help::init()
 {
@@ -67,6 +99,59 @@ void tst_Help::helpFileBesideTheProgram()
     QVERIFY(help.readAll().contains("<h1>Quillix Help</h1>"));
 }
 
+void tst_Help::helpFileFailure_data()
+{
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("missing") << false;
+    QTest::newRow("a directory in its place") << true;
+}
+
+void tst_Help::helpFileFailure()
+{
+    QFETCH(bool, directory);
+    realViewer();
+    t->frame().module().AppDir = t->dir.path() + QLatin1Char('/');
+    const QString path = t->dir.filePath(QStringLiteral("Quillix.html"));
+    if (directory)
+        QVERIFY(QDir().mkdir(path));
+    t->newDocument()->menus->mnuHelpContents->trigger();
+    QCOMPARE(t->prompts->records.size(), 1);
+    const auto &message = t->prompts->records.first();
+    QCOMPARE(message.kind, ScriptedPrompts::Record::Message);
+    QVERIFY2(message.prompt.contains(path), qPrintable(message.prompt));
+    QVERIFY(helpWindows().isEmpty());
+}
+
+void tst_Help::helpWindowReused()
+{
+    QtDialogBackend &viewer = realViewer();
+    t->frame().module().AppDir
+            = QFileInfo(QStringLiteral(QUILLIX_HELP_FILE)).absolutePath() + QLatin1Char('/');
+    frmChild *document = t->newDocument();
+    document->menus->mnuHelpContents->trigger();
+    t->frame().menus->mnuHelpContents->trigger();
+    QCOMPARE(helpWindows().size(), 1);
+    QTextBrowser *help = viewer.helpViewer();
+    QVERIFY(help);
+
+    // Put out of sight behind the frame, then F1 from the frame and from the document.
+    help->showMinimized();
+    t->frame().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&t->frame()));
+    t->frame().menus->mnuHelpContents->trigger();
+    document->menus->mnuHelpContents->trigger();
+    QCOMPARE(helpWindows(), QList<QTextBrowser *>{help});
+    QVERIFY(!help->isMinimized());
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    QVERIFY(t->prompts->records.isEmpty());
+
+    // Once closed, F1 makes a new one.
+    help->close();
+    QTRY_VERIFY(!viewer.helpViewer());
+    document->menus->mnuHelpContents->trigger();
+    QCOMPARE(helpWindows().size(), 1);
+}
+
 void tst_Help::aboutCloses_data()
 {
     QTest::addColumn<int>("key");
@@ -83,7 +168,6 @@ void tst_Help::aboutCloses()
         QVERIFY(about);
         seen = true;
         QCOMPARE(about->windowTitle(), QStringLiteral("About Quillix"));
-        QVERIFY(!(about->windowFlags() & Qt::WindowCloseButtonHint));
         QCOMPARE(about->Label1->text(), QStringLiteral("Quillix version 2.10"));
         QCOMPARE(about->Label3->text(), QStringLiteral("Please report bugs to:"));
         QVERIFY(about->lblAdres[1]->text().startsWith(QStringLiteral("mailto:")));
@@ -93,6 +177,31 @@ void tst_Help::aboutCloses()
     t->frame().menus->mnuHelpAbout->trigger(); // returns when the window has closed
     QVERIFY(seen);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_Help::dialogButtons_data()
+{
+    QTest::addColumn<bool>("about");
+    QTest::newRow("About") << true;
+    QTest::newRow("heading prompt") << false;
+}
+
+void tst_Help::dialogButtons()
+{
+    QFETCH(bool, about);
+    std::unique_ptr<QDialog> dialog;
+    if (about)
+        dialog = std::make_unique<frmAbout>(&t->frame());
+    else
+        dialog = std::make_unique<frmHeading>(t->frame());
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->show(); // the flags as the window system gets them
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    QVERIFY(flags & Qt::CustomizeWindowHint);
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
 }
 
 QTEST_MAIN(tst_Help)
