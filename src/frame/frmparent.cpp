@@ -55,8 +55,8 @@ frmParent::frmParent(QWidget *parent)
     }
     connect(tlbMain, &Toolbar::LayoutChanged, this, [this] { MainToolbar::LayoutChanged(*this); });
     connect(tlbHtml, &Toolbar::ButtonClick, this, [this](const QString &key) {
-        HtmlToolbar::ButtonClick(
-                *this, key, QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+        const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+        HtmlToolbar::ButtonClick(*this, key, held & Qt::ControlModifier, held & Qt::ShiftModifier);
     });
     connect(tlbMain, &Toolbar::ButtonClick, this, [this](const QString &key) {
         MainToolbar::ButtonClick(*this, key);

@@ -164,7 +164,7 @@ void Build(Toolbar &toolbar)
                       lettered(QStringLiteral("<>"), tagLetters(10)));
 }
 
-void ButtonClick(frmParent &frame, const QString &key, bool ctrl)
+void ButtonClick(frmParent &frame, const QString &key, bool ctrl, bool shift)
 {
     frmChild *window = frame.ActiveDocument();
     if (!window)
@@ -180,8 +180,10 @@ void ButtonClick(frmParent &frame, const QString &key, bool ctrl)
     const auto endTag = [&frame](const char *tag) { return HtmlText::WithEndTags(frame, tag); };
     const QByteArray nbsp = HtmlText::NoBreakSpace(Text1);
     const auto list = [&] { return ListTableBuilders::BuildListItems(frame, s); };
+    // Shift at the click or Alt after the build fills the empty cells.
+    const auto fill = [shift] { return shift || ListTableBuilders::AltKeyDown(); };
     const auto rows = [&] {
-        return ListTableBuilders::BuildTableCells(frame, s, "<TR>", endTag("</TR>"), nbsp);
+        return ListTableBuilders::BuildTableCells(frame, s, "<TR>", endTag("</TR>"), nbsp, fill);
     };
 
     // Buttons that wrap the selection by InsertTag, and the two prompts, end here.
@@ -252,7 +254,7 @@ void ButtonClick(frmParent &frame, const QString &key, bool ctrl)
         offset = 8;
     } else if (key == QLatin1String("TD")) {
         replacement = ctrl ? "<TD>" + s + endTag("</TD>")
-                           : ListTableBuilders::BuildTableCells(frame, s, {}, {}, nbsp);
+                           : ListTableBuilders::BuildTableCells(frame, s, {}, {}, nbsp, fill);
         offset = 4;
     } else if (key == QLatin1String("Script")) {
         replacement = "<SCRIPT type=text/javascript><!--" + crlf + s + crlf + "//--></SCRIPT>";

@@ -5,6 +5,7 @@
 #include "html/html_toolbar.h"
 #include "html/list_table_builders.h"
 #include "platform/text_editor.h"
+#include "platform/toolbar.h"
 #include "support/test_frame.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@ private slots:
     void tableCells();
     void buttons_data();
     void buttons();
+    void shiftClickFillsEmptyCells_data();
+    void shiftClickFillsEmptyCells();
     void headingPrompt();
     void otherTag();
     void otherTagRefusesWhatTheDocumentCannotHold();
@@ -219,6 +222,39 @@ void tst_HtmlToolbar::buttons()
     QCOMPARE(editor.Text(), result);
     QCOMPARE(editor.SelStart(), caret);
     QCOMPARE(editor.SelLength(), selLength);
+}
+
+void tst_HtmlToolbar::shiftClickFillsEmptyCells_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QByteArray>("result");
+
+    QTest::newRow("TD") << "TD" << true << QByteArray("<TD>a<TD>") + kNbsp + "<TD>b";
+    QTest::newRow("TR") << "TR" << true << QByteArray("<TR><TD>a<TD>") + kNbsp + "<TD>b";
+    QTest::newRow("Table") << "Table" << true
+                           << QByteArray("<TABLE>\r\n<TR><TD>a<TD>") + kNbsp + "<TD>b\r\n</TABLE>";
+    QTest::newRow("TD without Shift") << "TD" << false << QByteArray("<TD>a<TD><TD>b");
+}
+
+// A click on the toolbar button with Shift held fills the empty cells as Alt does, for
+// window managers that take Alt+click for themselves.
+void tst_HtmlToolbar::shiftClickFillsEmptyCells()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, shift);
+    QFETCH(QByteArray, result);
+
+    t->frame().module().IncludeEndTags = 0;
+    TextEditor &editor = *t->newDocument()->Text1;
+    editor.SetText("a\t\tb");
+    editor.SetSelLength(5);
+    Toolbar &toolbar = *t->frame().tlbHtml;
+    toolbar.setVisible(true);
+    QWidget *button = toolbar.widgetForAction(toolbar.Button(key));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(editor.Text(), result);
 }
 
 void tst_HtmlToolbar::headingPrompt()
