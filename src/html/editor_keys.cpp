@@ -40,6 +40,7 @@ bool isLineEnd(uchar c)
 // of the text the first character decides, as the caret has nothing before it.
 void paragraphTag(TextEditor &Text1)
 {
+    Text1.BeginUndoAction(); // one undo step for both edits
     const qsizetype start = Text1.SelStart();
     const bool atLineStart = isLineEnd(Text1.CharAt(start == 0 ? 0 : start - 1));
     Text1.SetSelText(atLineStart ? QByteArray("<P>") : QByteArray("\r\n<P>"));
@@ -50,6 +51,7 @@ void paragraphTag(TextEditor &Text1)
         Text1.SetSelStart(caret + 1);
     else
         Text1.SetSelText("\r\n");
+    Text1.EndUndoAction();
 }
 
 void previousTagBoundary(frmChild &window)

@@ -31,6 +31,7 @@ void InsertAttribute(frmParent &frame, const QByteArray &attribute)
     if (!window)
         return;
     TextEditor &Text1 = *window->Text1;
+    Text1.BeginUndoAction(); // the blank in front and the attribute are one undo step
     if (Text1.SelStart() != 0 && Text1.CharAt(Text1.SelStart() - 1) != ' ')
         Text1.SetSelText(" ");
     const uchar next = Text1.CharAt(Text1.SelStart()); // 0 at the end of the text
@@ -42,6 +43,7 @@ void InsertAttribute(frmParent &frame, const QByteArray &attribute)
     const qsizetype caret = Text1.SelStart();
     if (blankAfter && caret > 1 && Text1.CharAt(caret - 2) == '=')
         Text1.SetSelStart(caret - 1);
+    Text1.EndUndoAction();
 }
 
 } // namespace Module1
