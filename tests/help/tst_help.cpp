@@ -12,9 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 
 class tst_Help : public QObject
@@ -28,6 +31,8 @@ private slots:
     void contents_data();
     void contents();
     void helpFileBesideTheProgram();
+    void helpNamesEveryCommand_data();
+    void helpNamesEveryCommand();
     void helpFileFailure_data();
     void helpFileFailure();
     void helpWindowReused();
@@ -97,6 +102,60 @@ void tst_Help::helpFileBesideTheProgram()
     QFile help(QStringLiteral(QUILLIX_HELP_FILE));
     QVERIFY(help.open(QIODevice::ReadOnly));
     QVERIFY(help.readAll().contains("<h1>Quillix Help</h1>"));
+}
+
+void tst_Help::helpNamesEveryCommand_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("keys");
+    // The captions as the menus show them, without the access key's & and the key text
+    // some of them carry after a wide gap.
+    TestFrame frame;
+    frmChild *document = frame.newDocument();
+    const ChildMenus &c = *document->menus;
+    const FrameMenus &f = *frame.frame().menus;
+    const QList<QMenu *> menus{c.mnuFile,
+                               c.mnuEdit,
+                               c.mnuInsert,
+                               c.mnuSearch,
+                               c.mnuOptions,
+                               c.mnuWindow,
+                               c.mnuHelp,
+                               f.mnuFile,
+                               f.mnuEdit,
+                               f.mnuOptions,
+                               f.mnuHelp};
+    static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
+    static const QRegularExpression numbered(QStringLiteral("^&?\\d "));
+    QSet<QString> seen;
+    for (QMenu *menu : menus) {
+        const QString title = menu->title().remove(QLatin1Char('&'));
+        for (QAction *item : menu->actions()) {
+            if (item->isSeparator() || item->text().isEmpty() || item->text().contains(numbered))
+                continue; // recent files, their empty places and the window list
+            const QString caption = item->text().remove(QLatin1Char('&')).split(gap).first();
+            const QString keys = item->shortcut().toString(QKeySequence::PortableText);
+            if (!seen.contains(caption + keys)) {
+                seen.insert(caption + keys);
+                QTest::addRow("%s > %s", qPrintable(title), qPrintable(caption)) << caption << keys;
+            }
+        }
+    }
+}
+
+void tst_Help::helpNamesEveryCommand()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, keys);
+    QFile file(QStringLiteral(QUILLIX_HELP_FILE));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QTextDocument help;
+    help.setHtml(QString::fromUtf8(file.readAll()));
+    const QString text = help.toPlainText().simplified();
+    QVERIFY2(text.contains(caption, Qt::CaseInsensitive), qPrintable(caption));
+    QVERIFY2(keys.isEmpty() || text.contains(keys), qPrintable(keys));
+    // A key that writes an entity shows the entity as written.
+    QVERIFY(text.contains(QStringLiteral("Ctrl+Space &nbsp;")));
 }
 
 void tst_Help::helpFileFailure_data()
