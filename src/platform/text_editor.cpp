@@ -33,11 +33,6 @@ const char *const kHighMarks[32]
            "<",   "OE",  "x8D", "Z",  "x8F", "x90", "'",  "'",   "\"", "\"", "*",
            "-",   "--",  "~",   "TM", "s",   ">",   "oe", "x9D", "z",  "Y"};
 
-bool isWordCodePoint(char32_t cp)
-{
-    return cp == '_' || QChar::isLetterOrNumber(cp);
-}
-
 } // namespace
 
 TextEditor::TextEditor(QWidget *parent)

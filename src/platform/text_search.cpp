@@ -4,6 +4,26 @@
 
 #include <cstring>
 
+bool isWordCodePoint(char32_t cp)
+{
+    if (cp == '_')
+        return true;
+    switch (QChar::category(cp)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace Utf8 {
 
 char32_t decode(const uchar *p, qsizetype n, int *len)

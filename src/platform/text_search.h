@@ -39,6 +39,12 @@ private:
     std::array<bool, 256> m_firstByte{}; // possible first bytes of a code-point match
 };
 
+// Whether a character is part of a word when searching for whole words: letters with
+// the combining marks that belong to them (a Thai vowel sign, a combining accent),
+// decimal digits and the underscore. Other numbers, such as superscript digits and
+// fractions, are not: "m" is a whole word in "m" followed by a superscript two.
+bool isWordCodePoint(char32_t cp);
+
 namespace Utf8 {
 // Decodes the sequence at p (n bytes available); *len gets its length. Invalid or
 // cut-off sequences decode as one byte.

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <sys/resource.h>
 
@@ -157,6 +158,43 @@ void tst_TextEditor::find_data()
                                            << 0 << -1 << 0 << 2 << 2 << 4;
     QTest::newRow("UTF-8 whole word")
             << QByteArray("\xC3\xA9t\xC3\xA9 t") << QByteArray("t") << 0 << -1 << 2 << 6 << 6 << 1;
+
+    // Whole words: letters with their combining marks, decimal digits and the underscore
+    // make up words; other numbers (superscripts, fractions) end them.
+    const auto word = [](const char *name,
+                         const QByteArray &text,
+                         const QByteArray &needle,
+                         int result,
+                         int length) {
+        QTest::newRow(name) << text << needle << 0 << -1 << int(TextEditor::FindWholeWord) << result
+                            << std::max(result, 0) << length;
+    };
+    word("Thai vowel mark inside the word",
+         "\xE0\xB8\xAB\xE0\xB8\x99\xE0\xB8\xB5",
+         "\xE0\xB8\xAB\xE0\xB8\x99",
+         -1,
+         0);
+    word("Thai vowel mark after a space",
+         "\xE0\xB8\xAB\xE0\xB8\x99 \xE0\xB8\xB5",
+         "\xE0\xB8\xAB\xE0\xB8\x99",
+         0,
+         6);
+    word("Devanagari spacing vowel mark", "\xE0\xA4\x95\xE0\xA4\xBF", "\xE0\xA4\x95", -1, 0);
+    word("combining accent", "cafe\xCC\x81", "cafe", -1, 0);
+    word("superscript digit", "m\xC2\xB2", "m", 0, 1);
+    word("fraction", "a\xC2\xBD", "a", 0, 1);
+    word("Windows-1252 superscript digit", "m\xB2", "m", 0, 1);
+    word("Windows-1252 fraction",
+         "\xBD"
+         "a\xBE",
+         "a",
+         1,
+         1);
+    word("Windows-1252 ordinal letter", "n\xBA", "n", -1, 0);
+    word("underscore", "x_y", "x", -1, 0);
+    word("digit", "a1", "1", -1, 0);
+    word("UTF-8 letter", "caf\xC3\xA9", "\xC3\xA9", -1, 0);
+    word("Windows-1252 letter", "caf\xE9", "\xE9", -1, 0);
 }
 
 void tst_TextEditor::find()
