@@ -28,32 +28,12 @@ namespace Utf8 {
 
 char32_t decode(const uchar *p, qsizetype n, int *len)
 {
-    const uchar c = p[0];
-    int need = 0;
-    char32_t cp = c;
-    if (c >= 0xC2 && c <= 0xDF) {
-        need = 1;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        need = 2;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        need = 3;
-        cp = c & 0x07;
-    }
-    if (need == 0 || need >= n) {
-        *len = 1;
+    char32_t c = 0;
+    *len = Encoding::decodeUtf8(p, n, &c);
+    if (*len > 0)
         return c;
-    }
-    for (int k = 1; k <= need; ++k) {
-        if ((p[k] & 0xC0) != 0x80) {
-            *len = 1;
-            return c;
-        }
-        cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    *len = need + 1;
-    return cp;
+    *len = 1; // a byte that is not a character stands for itself
+    return p[0];
 }
 
 } // namespace Utf8
