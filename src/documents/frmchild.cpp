@@ -18,6 +18,7 @@
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"
 #include "platform/toolbar.h"
+#include "search/search_commands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -96,6 +97,10 @@ void frmChild::wireMenus()
     connect(menus->mnuWindow, &QMenu::aboutToShow, this, [this] {
         WindowCommands::ListWindows(m_frame, menus->mnuWindow);
     });
+
+    onClick(menus->mnuSearchFind, this, [this] { SearchCommands::Find(*this); });
+    onClick(menus->mnuSearchFindNext, this, [this] { SearchCommands::FindNext(*this); });
+    onClick(menus->mnuSearchReplace, this, [this] { SearchCommands::Replace(*this); });
 
     onClick(menus->mnuHelpContents, this, [this] { Module1::ShowHelpContents(m_frame); });
     onClick(menus->mnuHelpAbout, this, [this] { HelpCommands::ShowAbout(m_frame); });

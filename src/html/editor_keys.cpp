@@ -9,6 +9,7 @@
 #include "insert_tag.h"
 #include "platform/encoding.h"
 #include "platform/text_editor.h"
+#include "search/search_commands.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -259,6 +260,12 @@ void KeyDown(frmChild &window, int &keyCode, int shift)
         break;
     case combination(Alt, 13):
         paragraphTag(Text1);
+        break;
+    case combination(Ctrl, 114):
+        SearchCommands::FindNextWithOptions(window, true);
+        break;
+    case combination(Alt, 114):
+        SearchCommands::FindNextWithOptions(window, false);
         break;
     case combination(Alt, 37):
         previousTagBoundary(window);

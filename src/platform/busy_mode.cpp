@@ -52,6 +52,8 @@ void BusyMode::SetBusy(bool on, QWidget *previewWindow)
 {
     CancelRequested = 0;
     m_preview = on ? previewWindow : nullptr;
+    if (!on)
+        m_inputWindow = nullptr;
     // The first step lets events through at once; the pace is learnt anew.
     m_untilClockRead = 1;
     m_callsPerClockRead = 1;
@@ -68,7 +70,7 @@ void BusyMode::SetBusy(bool on, QWidget *previewWindow)
     }
 }
 
-void BusyMode::readClock()
+bool BusyMode::readClock()
 {
     // The clock is read about every 0.5 ms; the calls between are counted only. A step
     // of some commands is one byte, and reading the clock costs more than such a step.
@@ -88,11 +90,25 @@ void BusyMode::readClock()
     }
     m_untilClockRead = m_callsPerClockRead;
     m_lastClockRead = now;
-    if (first || now - m_lastEvents >= std::chrono::nanoseconds(m_eventInterval).count()) {
-        QCoreApplication::processEvents();
-        // Time spent on the events is not the caller's; the next reading starts after them.
-        m_lastEvents = m_lastClockRead = m_clock.nsecsElapsed();
-    }
+    return first || now - m_lastEvents >= std::chrono::nanoseconds(m_eventInterval).count();
+}
+
+void BusyMode::ProcessEvents()
+{
+    QCoreApplication::processEvents();
+    // Time spent on the events is not the caller's; the next reading starts after them.
+    if (!m_clock.isValid())
+        m_clock.start();
+    m_lastEvents = m_lastClockRead = m_clock.nsecsElapsed();
+}
+
+bool BusyMode::takesInput(QObject *watched) const
+{
+    if (!m_inputWindow)
+        return false;
+    if (auto *widget = qobject_cast<QWidget *>(watched))
+        return widget == m_inputWindow || m_inputWindow->isAncestorOf(widget);
+    return watched == m_inputWindow->windowHandle();
 }
 
 bool BusyMode::eventFilter(QObject *watched, QEvent *event)
@@ -104,6 +120,8 @@ bool BusyMode::eventFilter(QObject *watched, QEvent *event)
     const bool fromUser = event->spontaneous() || event->type() == QEvent::Shortcut
                           || event->type() == QEvent::InputMethod;
     if (!fromUser)
+        return false;
+    if (takesInput(watched))
         return false;
     if (event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_preview) {

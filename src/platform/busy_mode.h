@@ -28,9 +28,16 @@ public:
     // and at the first call after busy mode starts.
     void LetEventsThrough()
     {
-        if (--m_untilClockRead <= 0)
-            readClock();
+        if (EventsDue())
+            ProcessEvents();
     }
+    // The same countdown for a command that must make its state whole before events run:
+    // true when events are due now; the command then calls ProcessEvents.
+    bool EventsDue() { return --m_untilClockRead <= 0 && readClock(); }
+    void ProcessEvents();
+    // A window that keeps taking input while busy mode is on (the Find window, whose
+    // Cancel stops Replace all); nullptr for none. Busy mode ending forgets it.
+    void LetInputTo(QWidget *window) { m_inputWindow = window; }
 
     // How often LetEventsThrough processes events; 20 ms unless set. Zero has them
     // processed at every reading of the clock.
@@ -43,7 +50,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void readClock();
+    bool takesInput(QObject *watched) const;
+    // Reads the clock: true when events are due.
+    bool readClock();
 
     bool m_busy = false;
     std::chrono::milliseconds m_eventInterval{20};
@@ -53,4 +62,5 @@ private:
     qint64 m_lastClockRead = 0;     // nanoseconds on m_clock
     qint64 m_lastEvents = 0;        // nanoseconds on m_clock
     QPointer<QWidget> m_preview;
+    QPointer<QWidget> m_inputWindow;
 };

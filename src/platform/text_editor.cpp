@@ -267,6 +267,12 @@ void TextEditor::SetSelText(QByteArrayView text)
     flushNotifications();
 }
 
+void TextEditor::SetSelection(qsizetype from, qsizetype to)
+{
+    select(clampPosition(from), clampPosition(to));
+    flushNotifications();
+}
+
 void TextEditor::SelectCaretStepRight()
 {
     send(SCI_CHARRIGHTEXTEND);
@@ -284,9 +290,7 @@ qsizetype TextEditor::Find(QByteArrayView text, qsizetype start, qsizetype end, 
     if (text.isEmpty() || start > end)
         return -1;
     const TextMatcher matcher(text, m_encoding, options & FindMatchCase);
-    // A pointer into the control's buffer; it moves the buffer's gap at most once.
-    const auto *range
-            = reinterpret_cast<const char *>(send(SCI_GETRANGEPOINTER, start, end - start));
+    const char *range = RangeView(start, end).data();
     for (qsizetype from = 0;;) {
         qsizetype matchLength = 0;
         const qsizetype hit = matcher.findIn(range, end - start, from, &matchLength);
@@ -303,40 +307,28 @@ qsizetype TextEditor::Find(QByteArrayView text, qsizetype start, qsizetype end, 
     }
 }
 
-bool TextEditor::isWordCharAt(qsizetype pos) const
-{
-    if (pos < 0 || pos >= Length())
-        return false;
-    if (m_encoding == TextEncoding::Windows1252)
-        return isWordCodePoint(Encoding::windows1252ToUnicode(CharAt(pos)));
-    uchar bytes[4];
-    const qsizetype n = std::min<qsizetype>(4, Length() - pos);
-    for (qsizetype i = 0; i < n; ++i)
-        bytes[i] = CharAt(pos + i);
-    int len = 1;
-    return isWordCodePoint(Utf8::decode(bytes, n, &len));
-}
-
-bool TextEditor::isWordCharBefore(qsizetype pos) const
-{
-    if (pos <= 0)
-        return false;
-    qsizetype start = pos - 1;
-    if (m_encoding == TextEncoding::Utf8) {
-        while (start > 0 && pos - start < 4 && (CharAt(start) & 0xC0) == 0x80)
-            --start;
-    }
-    return isWordCharAt(start);
-}
-
 bool TextEditor::splitsWord(qsizetype pos) const
 {
-    return isWordCharBefore(pos) && isWordCharAt(pos);
+    const qsizetype from = std::max<qsizetype>(0, pos - kWordContext);
+    const qsizetype to = std::min(Length(), pos + kWordContext);
+    uchar window[2 * kWordContext];
+    for (qsizetype i = from; i < to; ++i)
+        window[i - from] = CharAt(i);
+    return ::splitsWord(window, to - from, pos - from, m_encoding);
 }
 
 int TextEditor::GetLineFromChar(qsizetype pos) const
 {
     return int(send(SCI_LINEFROMPOSITION, clampPosition(pos)));
+}
+
+QByteArrayView TextEditor::RangeView(qsizetype from, qsizetype to) const
+{
+    from = clampPosition(from);
+    to = std::max(from, clampPosition(to));
+    const auto *bytes
+            = reinterpret_cast<const char *>(send(SCI_GETRANGEPOINTER, from, long(to - from)));
+    return QByteArrayView(bytes, to - from);
 }
 
 // ---- bulk edits -------------------------------------------------------------------

@@ -46,6 +46,11 @@ public:
     // the new text with nothing selected.
     QByteArray SelText() const;
     void SetSelText(QByteArrayView text);
+    // Selects from..to exactly as given: a selection the control made itself (a hit of
+    // Find, the caret after SetSelText), put back by a command that worked on the text
+    // without the control. Not for positions a user chose: SetSelStart keeps those out of
+    // a CR LF.
+    void SetSelection(qsizetype from, qsizetype to);
     // Selects from the caret one caret step to the right, as Shift+Right does: one
     // character, or a whole CR LF pair.
     void SelectCaretStepRight();
@@ -91,6 +96,11 @@ public:
     // The view is valid until the text changes or events are processed; copy what must
     // outlive either.
     QByteArrayView RunAt(qsizetype pos, qsizetype end = -1) const;
+
+    // The bytes from..to in one piece, straight from the control's buffer. When the
+    // buffer's gap lies inside the range it moves out of it (the bytes between are moved
+    // once), so a search over a range read this way costs no copy after the first.
+    QByteArrayView RangeView(qsizetype from, qsizetype to) const;
 
     // Replaces the text by the file's bytes, choosing UTF-8 when they are valid UTF-8 and
     // Windows-1252 otherwise. Only regular files are read, and only those the control can
@@ -172,8 +182,6 @@ private:
     void caretMoved();
     // Whether pos lies inside a word (word characters on both sides).
     bool splitsWord(qsizetype pos) const;
-    bool isWordCharBefore(qsizetype pos) const;
-    bool isWordCharAt(qsizetype pos) const;
     // Raises Change and SelChange for what happened since the last call.
     void flushNotifications();
     // The caret blinks on ordinary lines and stays still on very long ones, since every

@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <cstring>
 
 bool isWordCodePoint(char32_t cp)
@@ -37,6 +38,38 @@ char32_t decode(const uchar *p, qsizetype n, int *len)
 }
 
 } // namespace Utf8
+
+namespace {
+
+bool isWordCharAt(const uchar *text, qsizetype size, qsizetype pos, TextEncoding encoding)
+{
+    if (pos < 0 || pos >= size)
+        return false;
+    if (encoding == TextEncoding::Windows1252)
+        return isWordCodePoint(Encoding::windows1252ToUnicode(text[pos]));
+    int len = 1;
+    return isWordCodePoint(Utf8::decode(text + pos, std::min<qsizetype>(4, size - pos), &len));
+}
+
+bool isWordCharBefore(const uchar *text, qsizetype size, qsizetype pos, TextEncoding encoding)
+{
+    if (pos <= 0)
+        return false;
+    qsizetype start = pos - 1;
+    if (encoding == TextEncoding::Utf8) {
+        // Back to the lead byte of the character that ends at pos (at most four bytes).
+        while (start > 0 && pos - start < 4 && (text[start] & 0xC0) == 0x80)
+            --start;
+    }
+    return isWordCharAt(text, size, start, encoding);
+}
+
+} // namespace
+
+bool splitsWord(const uchar *text, qsizetype size, qsizetype pos, TextEncoding encoding)
+{
+    return isWordCharBefore(text, size, pos, encoding) && isWordCharAt(text, size, pos, encoding);
+}
 
 namespace {
 

@@ -45,6 +45,12 @@ private:
 // fractions, are not: "m" is a whole word in "m" followed by a superscript two.
 bool isWordCodePoint(char32_t cp);
 
+// Whether a whole-word match may not begin or end at pos: the characters on both sides
+// of it are word characters. text holds the document's bytes from at least four before
+// pos to four after it (fewer at the document's ends); its ends are the document's.
+bool splitsWord(const uchar *text, qsizetype size, qsizetype pos, TextEncoding encoding);
+inline constexpr qsizetype kWordContext = 4;
+
 namespace Utf8 {
 // Decodes the sequence at p (n bytes available); *len gets its length. Invalid or
 // cut-off sequences decode as one byte.

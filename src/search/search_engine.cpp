@@ -1,0 +1,168 @@
+#include "search_engine.h"
+
+#include "documents/frmchild.h"
+#include "frame/frmparent.h"
+#include "platform/text_editor.h"
+#include "platform/text_search.h"
+
+#include <QMdiArea>
+
+int SearchQuery::options() const
+{
+    return (matchCase ? TextEditor::FindMatchCase : 0)
+           | (wholeWords ? TextEditor::FindWholeWord : 0);
+}
+
+int windowStateCode(const frmChild &window)
+{
+    if (window.isMinimized())
+        return 1;
+    return window.isMaximized() ? 2 : 0;
+}
+
+void setWindowStateCode(frmChild &window, int state)
+{
+    switch (state) {
+    case 1:
+        window.showMinimized();
+        break;
+    case 2:
+        window.showMaximized();
+        break;
+    default:
+        window.showNormal();
+        break;
+    }
+}
+
+SearchEngine::SearchEngine(frmParent &frame)
+    : m_frame(frame)
+{}
+
+int SearchEngine::DocumentCount() const
+{
+    return m_frame.module().Docs.Count();
+}
+
+frmChild *SearchEngine::WindowOf(int index) const
+{
+    const DocTable &docs = m_frame.module().Docs;
+    if (index < 1 || index > docs.Count())
+        return nullptr;
+    return docs[index].Frm;
+}
+
+int SearchEngine::IndexOf(const TextEditor *editor) const
+{
+    if (!editor)
+        return 0;
+    const DocTable &docs = m_frame.module().Docs;
+    for (int i = 1; i <= docs.Count(); ++i) {
+        if (docs[i].Frm && docs[i].Frm->Text1 == editor)
+            return i;
+    }
+    return 0;
+}
+
+bool SearchEngine::SelectionIsFindText(const SearchQuery &query) const
+{
+    if (!state.Txt1)
+        return false;
+    const std::optional<QByteArray> needle = query.find.bytesFor(*state.Txt1);
+    const QByteArray selected = state.Txt1->SelText();
+    if (!needle || selected.isEmpty())
+        return false;
+    const TextMatcher matcher(*needle, state.Txt1->Encoding(), false);
+    qsizetype length = 0;
+    return matcher.findIn(selected.constData(), selected.size(), 0, &length) == 0
+           && length == selected.size();
+}
+
+qsizetype SearchEngine::find(const SearchQuery &query, qsizetype start, qsizetype end)
+{
+    // A find text that the document's encoding cannot hold is nowhere in it.
+    const std::optional<QByteArray> needle = query.find.bytesFor(*state.Txt1);
+    if (!needle)
+        return -1;
+    return state.Txt1->Find(*needle, start, end, query.options());
+}
+
+void SearchEngine::StartWalkIfUnset()
+{
+    if (state.NextDoc != -1)
+        return;
+    state.NextDoc = DocumentCount() >= 2 ? DocumentCount() : 1;
+    state.FirstDoc = IndexOf(state.Txt1);
+}
+
+bool SearchEngine::NextDocument(const SearchQuery &query)
+{
+    state.StartPos = 0;
+    state.Wrapped = 0;
+    if (query.scope != SearchScope::AllDocuments)
+        return false;
+    // Documents may have been closed since the walk began: it never goes beyond the
+    // table, and skips entries whose window is gone.
+    state.NextDoc = std::min(state.NextDoc, DocumentCount());
+    for (;;) {
+        if (state.NextDoc <= 0) {
+            state.NextDoc = 0;
+            return false;
+        }
+        if (state.NextDoc == state.FirstDoc) {
+            --state.NextDoc;
+            if (state.NextDoc == 0)
+                return false;
+        }
+        frmChild *window = WindowOf(state.NextDoc);
+        --state.NextDoc;
+        if (!window)
+            continue;
+        state.Txt1 = window->Text1;
+        state.Till = state.Txt1->Length();
+        return true;
+    }
+}
+
+void SearchEngine::ShowHitDocument(const TextEditor *searchedFirst)
+{
+    if (state.Txt1 == searchedFirst)
+        return;
+    const int index = IndexOf(state.Txt1);
+    if (frmChild *window = WindowOf(index)) {
+        m_frame.mdiArea()->setActiveSubWindow(window);
+        window->raise();
+        state.TopDoc = state.Txt1;
+        setWindowStateCode(*window, state.DocWindowState);
+    }
+}
+
+void SearchEngine::SearchNext(const SearchQuery &query)
+{
+    if (!state.Txt1) {
+        // The document being searched was closed: nothing is left to search in it.
+        state.StartPos = 0;
+        state.Wrapped = 0;
+        return;
+    }
+    StartWalkIfUnset();
+    const TextEditor *searchedFirst = state.Txt1;
+    for (;;) {
+        TextEditor &text = *state.Txt1;
+        if (state.StartPos == 0)
+            state.StartPos = text.SelStart() + 1;
+        const qsizetype end = state.Wrapped == 1 ? state.StartPos - 1 : text.Length();
+        qsizetype hit = find(query, text.SelStart() + text.SelLength(), end);
+        if (hit >= state.Till)
+            hit = -1; // a hit counts only when it begins inside the region
+        if (hit == -1 && query.scope != SearchScope::Selection && state.Wrapped == 0) {
+            hit = find(query, 0, state.StartPos - 1);
+            state.Wrapped = 1;
+        }
+        if (hit != -1)
+            break;
+        if (!NextDocument(query))
+            return;
+    }
+    ShowHitDocument(searchedFirst);
+}

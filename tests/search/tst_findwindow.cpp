@@ -1,0 +1,9 @@
+#include <QtTest>
+
+class tst_findwindow : public QObject
+{
+    Q_OBJECT
+};
+
+QTEST_MAIN(tst_findwindow)
+#include "tst_findwindow.moc"
