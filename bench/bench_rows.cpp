@@ -10,11 +10,15 @@
 #include "html/list_table_builders.h"
 #include "platform/prompts.h"
 #include "platform/text_editor.h"
+#include "search/frmfind.h"
+#include "search/search_commands.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,24 +229,80 @@ Measured save(Session &s, const Request &r)
     return m;
 }
 
-Measured find(Session &s, const Request &r, int options)
+// Search > Find Next (F3) from the start of the document, the Find window hidden: the
+// whole text, then the empty part before the caret, then the "Finished" message.
+Measured findNext(Session &s, const Request &r, bool matchCase)
 {
-    TextEditor &editor = *s.open(r.file).Text1;
+    frmChild &window = s.open(r.file);
+    frmFind &find = FindWindow(*s.frame);
+    find.setFindText(SearchText(QString::fromUtf8(r.pattern)));
+    find.chkCase->setChecked(matchCase);
     Session::ready();
     std::vector<double> times;
-    qsizetype found = -1;
-    for (int i = 0; i < r.samples; ++i)
-        times.push_back(secondsOf([&] { found = editor.Find(r.pattern, 0, -1, options); }));
+    for (int i = 0; i < r.samples; ++i) {
+        window.Text1->SetSelStart(0);
+        times.push_back(secondsOf([&] { SearchCommands::FindNext(window); }));
+    }
     Measured m;
     m.seconds = median(times);
     m.peakKiB = peakKiB();
-    m.check = expected("found at", found, -1);
+    m.check = expected(
+            "finished messages",
+            s.prompts->messages.count(QStringLiteral("Finished searching the specified region.")),
+            r.samples);
     return m;
 }
 
-Measured key(Session &s, const Request &r, const QString &where)
+// How often the file holds the byte, read in blocks.
+qint64 countIn(const QString &path, char byte)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 count = 0;
+    for (QByteArray block; !(block = file.read(1 << 20)).isEmpty();)
+        count += block.count(byte);
+    return count;
+}
+
+// Replace all of "a" by "bb", match case, This document, from the start: the Find
+// window's All button, the window shown so the run goes on to the end.
+void replaceAll(Session &s, frmChild &window)
+{
+    frmFind &find = FindWindow(*s.frame);
+    window.Text1->SetSelStart(0);
+    find.setFindText(SearchText(QStringLiteral("a")));
+    find.txtReplace->setPlainText(QStringLiteral("bb"));
+    find.chkCase->setChecked(true);
+    find.engine.state.Txt1 = window.Text1;
+    find.engine.state.TopDoc = window.Text1;
+    find.engine.state.Till = window.Text1->Length();
+    find.show();
+    find.cmdAll_Click();
+    find.hide();
+    Session::settle(window);
+}
+
+Measured replaceAllRow(Session &s, const Request &r)
 {
     frmChild &window = s.open(r.file);
+    const qint64 hits = countIn(r.file, 'a');
+    Session::ready();
+    Measured m = measure([&] { replaceAll(s, window); });
+    const QString report = QStringLiteral("%1 replacements made").arg(hits);
+    if (!s.prompts->messages.contains(report))
+        m.check = QStringLiteral("report \"%1\", expected \"%2\"")
+                          .arg(s.prompts->messages.join(' '), report);
+    else
+        m.check = expected("length", window.Text1->Length(), QFileInfo(r.file).size() + hits);
+    return m;
+}
+
+Measured key(Session &s, const Request &r, const QString &where, bool afterReplaceAll = false)
+{
+    frmChild &window = s.open(r.file);
+    if (afterReplaceAll)
+        replaceAll(s, window);
     placeCaret(window, where);
     const qsizetype before = window.Text1->Length();
     constexpr int kWarmUp = 3;
@@ -381,9 +441,12 @@ const std::map<QString, RowFunction> &rows()
             {QStringLiteral("load"), load},
             {QStringLiteral("save"), save},
             {QStringLiteral("find-case"),
-             [](Session &s, const Request &r) { return find(s, r, TextEditor::FindMatchCase); }},
+             [](Session &s, const Request &r) { return findNext(s, r, true); }},
             {QStringLiteral("find-nocase"),
-             [](Session &s, const Request &r) { return find(s, r, 0); }},
+             [](Session &s, const Request &r) { return findNext(s, r, false); }},
+            {QStringLiteral("replace-all"), replaceAllRow},
+            {QStringLiteral("key-after-replace"),
+             [](Session &s, const Request &r) { return key(s, r, QStringLiteral("end"), true); }},
             {QStringLiteral("key-start"),
              [](Session &s, const Request &r) { return key(s, r, QStringLiteral("start")); }},
             {QStringLiteral("key-middle"),

@@ -322,6 +322,11 @@ int TextEditor::GetLineFromChar(qsizetype pos) const
     return int(send(SCI_LINEFROMPOSITION, clampPosition(pos)));
 }
 
+void TextEditor::ReserveRoom(qsizetype bytes)
+{
+    send(SCI_ALLOCATE, static_cast<unsigned long>(Length() + bytes));
+}
+
 QByteArrayView TextEditor::RangeView(qsizetype from, qsizetype to) const
 {
     from = clampPosition(from);

@@ -97,6 +97,10 @@ public:
     // outlive either.
     QByteArrayView RunAt(qsizetype pos, qsizetype end = -1) const;
 
+    // Makes room for the text to grow by `bytes` without the buffer being moved again: a
+    // command that will add much to a large text asks for the room before the undo
+    // history fills, so the old and the new buffer are never held together late.
+    void ReserveRoom(qsizetype bytes);
     // The bytes from..to in one piece, straight from the control's buffer. When the
     // buffer's gap lies inside the range it moves out of it (the bytes between are moved
     // once), so a search over a range read this way costs no copy after the first.

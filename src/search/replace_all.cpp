@@ -170,6 +170,17 @@ private:
     {
         if (!m_pending)
             return;
+        m_grown += m_out.size() - (m_to - m_from);
+        m_passed += m_to - m_from;
+        if (!m_roomReserved && m_passed >= kFlushBytes) {
+            // The rest of the text will likely grow about as the part passed so far did;
+            // a quarter more covers a rest with more hits.
+            m_roomReserved = true;
+            const double rate = double(m_grown) / double(m_passed);
+            if (rate > 0)
+                m_doc.ReserveRoom(m_out.size() + kFlushBytes
+                                  + qsizetype(1.25 * rate * double(m_doc.Length() - m_to)));
+        }
         m_doc.ReplaceRange(m_from, m_to, m_out);
         m_pending = false;
         m_out.clear();
@@ -212,8 +223,11 @@ private:
     qsizetype m_caret;
 
     bool m_pending = false;
-    qsizetype m_from = 0; // real start of the stretch
-    qsizetype m_to = 0;   // real end of the bytes replaced so far
+    bool m_roomReserved = false;
+    qsizetype m_passed = 0; // bytes of the control's text replaced so far
+    qsizetype m_grown = 0;  // by how much the text grew in them
+    qsizetype m_from = 0;   // real start of the stretch
+    qsizetype m_to = 0;     // real end of the bytes replaced so far
     QByteArray m_out;
     qint64 m_count = 0;
 };
