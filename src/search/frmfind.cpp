@@ -134,6 +134,8 @@ void frmFind::buildControls()
     chkWhole->setGeometry(twips(7320, 585, 1560, 375));
     chkWhole->setFont(plain);
 
+    fitCaptions();
+
     const QList<QWidget *> tabOrder = {txtFind,
                                        txtReplace,
                                        cmdFind,
@@ -156,6 +158,26 @@ void frmFind::buildControls()
     connect(optThisDoc, &QRadioButton::clicked, this, &frmFind::optThisDoc_Click);
     connect(optAllDocs, &QRadioButton::clicked, this, &frmFind::optAllDocs_Click);
     connect(optSel, &QRadioButton::clicked, this, &frmFind::optSel_Click);
+}
+
+void frmFind::fitCaptions()
+{
+    // The design's sizes suit its own font; where the fonts installed here are wider, the
+    // window grows across as a whole so that no caption is cut off.
+    double scale = 1.0;
+    for (QWidget *item : findChildren<QWidget *>()) {
+        if (qobject_cast<QLabel *>(item) || qobject_cast<QAbstractButton *>(item))
+            scale = std::max(scale, double(item->sizeHint().width()) / item->width());
+    }
+    scale = std::min(scale, 2.0);
+    if (scale <= 1.0)
+        return;
+    for (QWidget *item : findChildren<QWidget *>()) {
+        const QRect place = item->geometry();
+        item->setGeometry(
+                int(place.x() * scale), place.y(), int(place.width() * scale), place.height());
+    }
+    setFixedSize(int(width() * scale), height());
 }
 
 SearchQuery frmFind::query() const
@@ -242,12 +264,10 @@ void frmFind::ShowForm(bool replaceMode)
 void frmFind::cmdFind_Click()
 {
     SearchState &state = engine.state;
-    if (!state.Txt1)
-        return;
-    if (state.SelPending) {
+    // Txt1 is empty when its document was closed: the search step then goes on without it.
+    if (state.SelPending && state.Txt1)
         state.Txt1->SetSelLength(0);
-        state.SelPending = false;
-    }
+    state.SelPending = false;
     if (!optSel->isChecked())
         optSel->setEnabled(false);
     engine.SearchNext(query());

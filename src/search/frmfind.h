@@ -73,6 +73,7 @@ protected:
 
 private:
     void buildControls();
+    void fitCaptions();
     void txtFind_Change();
     // Shows a message with the caption strip in the inactive colour while it is up.
     void inform(const QString &message);
