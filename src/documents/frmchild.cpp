@@ -7,17 +7,20 @@
 #include "editing/edit_commands.h"
 #include "editing/font_commands.h"
 #include "editing/line_end_repair.h"
+#include "editing/paragraph_wrap.h"
 #include "editing/recent_files.h"
 #include "editing/window_commands.h"
 #include "frame/frmparent.h"
 #include "help/help_commands.h"
 #include "html/editor_keys.h"
 #include "html/insert_tag.h"
+#include "html/tag_lists.h"
 #include "new_document.h"
 #include "platform/busy_mode.h"
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"
 #include "platform/toolbar.h"
+#include "search/difference.h"
 #include "search/search_commands.h"
 
 #include <QAction>
@@ -75,6 +78,13 @@ void frmChild::wireMenus()
     for (const auto &[item, mode] : caseItems)
         onClick(item, this, [this, mode] { Module1::ChangeCase(m_frame, mode); });
     onClick(menus->mnuEditLf, this, [this] { LineEndRepair::FixNewLineCharacters(*this); });
+    onClick(menus->mnuEditWrap, this, [this] { ParagraphWrap::Wrap(*this); });
+    onClick(menus->mnuEditAttrib, this, [this] {
+        TagLists::OpenListFile(m_frame, QStringLiteral("att"), true);
+    });
+    onClick(menus->mnuEditTags, this, [this] {
+        TagLists::OpenListFile(m_frame, QStringLiteral("tag"), true);
+    });
     onClick(menus->mnuOptionsFont, this, [this] { FontCommands::ChooseFont(*this); });
 
     onClick(menus->mnuOptionsHtmlToolbar, this, [this] {
@@ -101,10 +111,20 @@ void frmChild::wireMenus()
     onClick(menus->mnuSearchFind, this, [this] { SearchCommands::Find(*this); });
     onClick(menus->mnuSearchFindNext, this, [this] { SearchCommands::FindNext(*this); });
     onClick(menus->mnuSearchReplace, this, [this] { SearchCommands::Replace(*this); });
+    onClick(menus->mnuSearchDifference, this, [this] { Difference::FindDifference(*this); });
+    connect(menus->mnuSearch, &QMenu::aboutToShow, this, [this] {
+        Difference::UpdateSearchMenu(*this);
+    });
 
     onClick(menus->mnuHelpContents, this, [this] { Module1::ShowHelpContents(m_frame); });
     onClick(menus->mnuHelpAbout, this, [this] { HelpCommands::ShowAbout(m_frame); });
 
+    onClick(menus->mnuInsertTag, this, [this] {
+        TagLists::ShowPicker(m_frame, QStringLiteral("tag"));
+    });
+    onClick(menus->mnuInsertAttribute, this, [this] {
+        TagLists::ShowPicker(m_frame, QStringLiteral("att"));
+    });
     onClick(menus->mnuInsertNbsp, this, [this] { Text1->SetSelText("&nbsp;"); });
     const std::pair<QAction *, const char *> blockTags[] = {{menus->mnuInsertHtml, "HTML/"},
                                                             {menus->mnuInsertHead, "HEAD/"},

@@ -13,6 +13,7 @@
 #include "frame_settings.h"
 #include "help/help_commands.h"
 #include "html/html_toolbar.h"
+#include "html/tag_lists.h"
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"
 #include "platform/toolbar.h"
@@ -71,6 +72,12 @@ frmParent::frmParent(QWidget *parent)
     onClick(menus->mnuFileExit, this, [this] { close(); });
     onClick(menus->mnuOptionsToolbar, this, [this] {
         tlbMain->setVisible(!tlbMain->isVisibleTo(this));
+    });
+    onClick(menus->mnuEditAttrib, this, [this] {
+        TagLists::OpenListFile(*this, QStringLiteral("att"), false);
+    });
+    onClick(menus->mnuEditTag, this, [this] {
+        TagLists::OpenListFile(*this, QStringLiteral("tag"), false);
     });
     onClick(menus->mnuHelpContents, this, [this] { Module1::ShowHelpContents(*this); });
     onClick(menus->mnuHelpAbout, this, [this] { HelpCommands::ShowAbout(*this); });

@@ -5,7 +5,9 @@
 #include "documents/frmchild.h"
 #include "editing/change_case.h"
 #include "editing/edit_commands.h"
+#include "editing/paragraph_wrap.h"
 #include "frame/frmparent.h"
+#include "html/tag_lists.h"
 #include "insert_tag.h"
 #include "platform/encoding.h"
 #include "platform/text_editor.h"
@@ -260,6 +262,15 @@ void KeyDown(frmChild &window, int &keyCode, int shift)
         break;
     case combination(Alt, 13):
         paragraphTag(Text1);
+        break;
+    case combination(Ctrl, 54):
+        ParagraphWrap::Wrap(window);
+        break;
+    case combination(Ctrl, 45):
+        TagLists::ShowPicker(frame, QStringLiteral("att"));
+        break;
+    case combination(Alt, 45):
+        TagLists::ShowPicker(frame, QStringLiteral("tag"));
         break;
     case combination(Ctrl, 114):
         SearchCommands::FindNextWithOptions(window, true);

@@ -289,10 +289,12 @@ void tst_Documents::menuShortcutsReachTheMenusFromTheEditor()
     QCOMPARE(first->Text1->Text(), QByteArray());
 
     // Keys the editing component knows of its own (Ctrl+D, Ctrl+L, Ctrl+U) go to the
-    // window's commands as well.
+    // window's commands as well: Search > Difference, and commands with the others.
     frmChild *second = t->document(2);
-    for (const QKeyCombination key :
-         {Qt::CTRL | Qt::Key_D, Qt::CTRL | Qt::Key_L, Qt::CTRL | Qt::Key_U}) {
+    QSignalSpy difference(second->menus->mnuSearchDifference, &QAction::triggered);
+    QTest::keyClick(second->Text1, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(difference.count(), 1);
+    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_L, Qt::CTRL | Qt::Key_U}) {
         QAction command(QStringLiteral("command"));
         command.setShortcut(key);
         t->frame().addAction(&command);

@@ -1,0 +1,7 @@
+#include "paragraph_wrap.h"
+
+namespace ParagraphWrap {
+
+void Wrap(frmChild &) {}
+
+} // namespace ParagraphWrap
