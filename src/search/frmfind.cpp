@@ -318,8 +318,11 @@ void frmFind::cmdReplace_Click()
         txtReplace->setFocus();
         return;
     }
-    if (!state.Txt1)
+    if (!state.Txt1) {
+        // Its document was closed: nothing to replace; the search goes on without it.
+        cmdFind_Click();
         return;
+    }
     SearchQuery thisDocument = query();
     thisDocument.scope = SearchScope::ThisDocument; // only the current hit is replaced
     if (!replacementFits(thisDocument))

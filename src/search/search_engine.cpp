@@ -139,14 +139,12 @@ void SearchEngine::ShowHitDocument(const TextEditor *searchedFirst)
 
 void SearchEngine::SearchNext(const SearchQuery &query)
 {
-    if (!state.Txt1) {
-        // The document being searched was closed: nothing is left to search in it.
-        state.StartPos = 0;
-        state.Wrapped = 0;
-        return;
-    }
     StartWalkIfUnset();
     const TextEditor *searchedFirst = state.Txt1;
+    // The document being searched was closed: it is finished, and the All documents walk
+    // goes on with the next one.
+    if (!state.Txt1 && !NextDocument(query))
+        return;
     for (;;) {
         TextEditor &text = *state.Txt1;
         if (state.StartPos == 0)
