@@ -46,6 +46,18 @@ QColor stripColour(frmFind &find)
     return find.grab().toImage().pixelColor(find.width() - 4, find.height() / 2);
 }
 
+// Where a command must search with the Find window hidden: should the window open
+// (modal) instead, it is closed again and the test fails.
+void closeShouldItOpen(const frmFind &find)
+{
+    QTimer::singleShot(0, &find, [&find] {
+        if (find.isVisible()) {
+            find.cmdCancel->click();
+            QFAIL("the Find window opened");
+        }
+    });
+}
+
 const QString kFinished = QStringLiteral("Finished searching the specified region.");
 
 } // namespace
@@ -544,6 +556,7 @@ void tst_FindWindow::findNext()
 
     QStringList done;
     while (!done.contains(QStringLiteral("end")) && done.size() < 5) {
+        closeShouldItOpen(find);
         if (key)
             QTest::keyClick(&editor, Qt::Key_F3);
         else
@@ -610,6 +623,7 @@ void tst_FindWindow::findNextWithOptionKeys()
     find.chkCase->setChecked(!checked);
     find.chkWhole->setChecked(!checked);
 
+    closeShouldItOpen(find);
     QTest::keyClick(&text, Qt::Key_F3, Qt::KeyboardModifiers(modifier));
     QCOMPARE(find.chkCase->isChecked(), checked);
     QCOMPARE(find.chkWhole->isChecked(), checked);
