@@ -30,7 +30,7 @@ void ShowHelpContents(frmParent &frame)
     CommonDialog &dialog = frame.cdlDlg1;
     dialog.Flags = 0;
     dialog.HelpCommand = 3; // the contents
-    dialog.HelpFile = frame.module().AppDir + QLatin1String(HelpCommands::kHelpFile);
+    dialog.HelpFile = HelpCommands::HelpFilePath(frame.module().AppDir);
     if (dialog.ShowHelp() == CommonDialog::cdlHelpFailed)
         frame.prompts().MsgBox(helpFailure(dialog.HelpFile), Prompts::Exclamation);
     if (frmChild *active = frame.ActiveDocument())
@@ -40,6 +40,18 @@ void ShowHelpContents(frmParent &frame)
 } // namespace Module1
 
 namespace HelpCommands {
+
+QString HelpFilePath(const QString &appDir)
+{
+    const QString beside = appDir + QLatin1String(kHelpFile);
+    if (QFileInfo(beside).isFile())
+        return beside;
+    const QString installed = QDir::cleanPath(appDir + QLatin1String(kInstalledDataDir)
+                                              + QLatin1Char('/') + QLatin1String(kHelpFile));
+    if (QFileInfo(installed).isFile())
+        return installed;
+    return beside;
+}
 
 void ShowAbout(frmParent &frame)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class frmParent;
 
 namespace Module1 {
@@ -12,8 +14,18 @@ void ShowHelpContents(frmParent &frame);
 
 namespace HelpCommands {
 
-// The help file's name in the program's directory.
+// The help file's name.
 inline constexpr char kHelpFile[] = "Quillix.html";
+
+// Where an installed copy keeps its help file, relative to the program's directory
+// (bin/ beside share/quillix/ under the installation prefix).
+inline constexpr char kInstalledDataDir[] = QUILLIX_INSTALLED_DATA_DIR;
+
+// The help file of the program in appDir (which ends with "/"): the one beside the
+// program (a build tree, or a copy unpacked in one directory), else the installed one
+// under kInstalledDataDir. When neither is there, the path beside the program, so that
+// the failure names the place a build puts it.
+QString HelpFilePath(const QString &appDir);
 
 // Help > About Quillix: the About window, modal.
 void ShowAbout(frmParent &frame);

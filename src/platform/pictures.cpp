@@ -36,21 +36,8 @@ QIcon lettered(const QString &text, const Lettering &style)
 
 QIcon programIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 32, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 16.0, size / 16.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x1a, 0x5f, 0xb4));
-        p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-        letter(p, QRectF(0, 0, 16, 15), QStringLiteral("Q"), {Qt::white, true, false, false, 12});
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    // Qt's SVG icon engine draws it afresh for every size and scale, so it stays sharp.
+    return QIcon(QStringLiteral(":/icons/quillix.svg"));
 }
 
 void page(QPainter &p, const QRectF &area, const QColor &paper)

@@ -3,8 +3,10 @@
 #include "frame/frame_menus.h"
 #include "frame/frmparent.h"
 #include "help/frmabout.h"
+#include "help/help_commands.h"
 #include "html/frmheading.h"
 #include "platform/common_dialog.h"
+#include "platform/pictures.h"
 #include "support/test_frame.h"
 
 #include <QAction>
@@ -31,6 +33,8 @@ private slots:
     void contents_data();
     void contents();
     void helpFileBesideTheProgram();
+    void helpFileOfAnInstalledCopy_data();
+    void helpFileOfAnInstalledCopy();
     void helpNamesEveryCommand_data();
     void helpNamesEveryCommand();
     void helpFileFailure_data();
@@ -40,6 +44,7 @@ private slots:
     void aboutCloses();
     void dialogButtons_data();
     void dialogButtons();
+    void programIconSharpAtAnySize();
 
 private:
     // The program's own help viewer in place of the scripted one.
@@ -102,6 +107,51 @@ void tst_Help::helpFileBesideTheProgram()
     QFile help(QStringLiteral(QUILLIX_HELP_FILE));
     QVERIFY(help.open(QIODevice::ReadOnly));
     QVERIFY(help.readAll().contains("<h1>Quillix Help</h1>"));
+}
+
+void tst_Help::helpFileOfAnInstalledCopy_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("besideIsDirectory");
+    QTest::addColumn<QString>("shown"); // relative to the installation prefix
+    const QString installed = QStringLiteral("bin/%1/Quillix.html")
+                                      .arg(QLatin1String(HelpCommands::kInstalledDataDir));
+    QTest::newRow("installed copy") << false << true << false << installed;
+    QTest::newRow("build tree") << true << false << false << "bin/Quillix.html";
+    QTest::newRow("both: the one beside the program")
+            << true << true << false << "bin/Quillix.html";
+    QTest::newRow("a directory beside the program") << false << true << true << installed;
+    QTest::newRow("neither: the failure names the place beside the program")
+            << false << false << false << "bin/Quillix.html";
+}
+
+void tst_Help::helpFileOfAnInstalledCopy()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, installed);
+    QFETCH(bool, besideIsDirectory);
+    QFETCH(QString, shown);
+    // A prefix laid out as the install rules lay it out: bin/ and the data directory.
+    const QDir prefix(t->dir.path());
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    const QString data = QDir::cleanPath(bin + QLatin1Char('/')
+                                         + QLatin1String(HelpCommands::kInstalledDataDir));
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(data));
+    auto write = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("<h1>Quillix Help</h1>") > 0;
+    };
+    if (beside)
+        QVERIFY(write(bin + QStringLiteral("/Quillix.html")));
+    if (besideIsDirectory)
+        QVERIFY(QDir(bin).mkdir(QStringLiteral("Quillix.html")));
+    if (installed)
+        QVERIFY(write(data + QStringLiteral("/Quillix.html")));
+
+    t->frame().module().AppDir = bin + QLatin1Char('/');
+    t->newDocument()->menus->mnuHelpContents->trigger();
+    QCOMPARE(t->dialogs->helpRequests, QStringList{QDir::cleanPath(prefix.filePath(shown))});
 }
 
 void tst_Help::helpNamesEveryCommand_data()
@@ -261,6 +311,22 @@ void tst_Help::dialogButtons()
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+}
+
+void tst_Help::programIconSharpAtAnySize()
+{
+    // The windows' icon is drawn from its SVG at the size asked for, not a small bitmap
+    // blown up: at twice the scale, and at the theme's largest size and beyond.
+    const QIcon icon = Pictures::programIcon();
+    QVERIFY(!icon.isNull());
+    QCOMPARE(icon.actualSize(QSize(512, 512)), QSize(512, 512));
+    const QPixmap doubled = icon.pixmap(QSize(32, 32), 2.0);
+    QCOMPARE(doubled.size(), QSize(64, 64));
+    QCOMPARE(doubled.deviceIndependentSize(), QSizeF(32, 32));
+    const QImage picture = icon.pixmap(256, 256).toImage();
+    QCOMPARE(picture.size(), QSize(256, 256));
+    QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);       // transparent around the page
+    QCOMPARE(qAlpha(picture.pixel(128, 200)), 255); // the page itself
 }
 
 QTEST_MAIN(tst_Help)
