@@ -18,4 +18,11 @@ struct ModuleState
     QString AppDir;
     // The first search text, at most 54 characters.
     QString FindText;
+    // The list that the picker or a new list file works on, "tag" or "att": also the list
+    // file's extension. Every caller sets it before it asks for either.
+    QString ListKind;
+    // The index (from 0) of the item last inserted from the tag list and from the attribute
+    // list. Not 16-bit: a list may hold more than 32767 items.
+    int TagListIndex = 0;
+    int AttribListIndex = 0;
 };

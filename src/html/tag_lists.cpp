@@ -1,9 +1,131 @@
 #include "tag_lists.h"
 
+#include "documents/document_files.h"
+#include "documents/frmchild.h"
+#include "frame/frmparent.h"
+#include "frmattrib.h"
+#include "platform/text_editor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+
+namespace {
+
+QString withSlash(QString directory)
+{
+    if (!directory.endsWith(QLatin1Char('/')))
+        directory += QLatin1Char('/');
+    return directory;
+}
+
+// Creates an empty file at path unless something is there already. False, with the
+// system's reason, when it cannot be made.
+bool createWhenMissing(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (info.exists())
+        return true;
+    if (!QDir().mkpath(info.absolutePath())) {
+        *error = QStringLiteral("The folder %1 cannot be made.").arg(info.absolutePath());
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray instruction(const QString &kind)
+{
+    const bool tags = kind == QLatin1String("tag");
+    return QByteArrayLiteral("Enter the required ")
+           + (tags ? QByteArrayLiteral("tags without '<' or '>'") : QByteArrayLiteral("attributes"))
+           + QByteArrayLiteral(", each on a separate line and save this document.\r\n"
+                               "See Help on Insert | ")
+           + (tags ? QByteArrayLiteral("Tag.") : QByteArrayLiteral("Tag Attribute."));
+}
+
+} // namespace
+
 namespace TagLists {
 
-void ShowPicker(frmParent &, const QString &) {}
+QString ListDirectory(frmParent &frame)
+{
+    const QString appDir = frame.module().AppDir;
+    const QFileInfo info(appDir);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if ((!appDir.isEmpty() && info.isDir() && info.isWritable()) || data.isEmpty())
+        return appDir;
+    return withSlash(data);
+}
 
-void OpenListFile(frmParent &, const QString &, bool) {}
+QString ListPath(frmParent &frame, const QString &kind)
+{
+    return ListDirectory(frame) + QStringLiteral("Quillix.") + kind;
+}
+
+void ShowPicker(frmParent &frame, const QString &kind)
+{
+    frame.module().ListKind = kind;
+    frmAttrib::ShowForm(frame);
+}
+
+void OpenListFile(frmParent &frame, const QString &kind, bool createWhenMissing)
+{
+    const QString path = ListPath(frame, kind);
+    if (!createWhenMissing || QFileInfo::exists(path)) {
+        Module1::OpenDocument(frame, path);
+        return;
+    }
+    frame.module().ListKind = kind;
+    Module1::NewListFile(frame);
+}
 
 } // namespace TagLists
+
+namespace Module1 {
+
+void NewListFile(frmParent &frame)
+{
+    const QString kind = frame.module().ListKind;
+    const QString path = TagLists::ListPath(frame, kind);
+    QString error;
+    if (!createWhenMissing(path, &error)) {
+        frame.prompts().MsgBox(QStringLiteral("Can't create file: ") + path + QStringLiteral("\r\r")
+                                       + error,
+                               Prompts::Exclamation);
+        if (frmChild *active = frame.ActiveDocument())
+            active->Text1->SetFocus();
+        return;
+    }
+
+    // OpenDocument reports its own failure and leaves some other window active; only the
+    // window it has just loaded the list into may get the instruction: a new one, or the
+    // one that held no file before.
+    DocTable &Docs = frame.module().Docs;
+    QList<QPointer<frmChild>> withFile;
+    for (int i = 1; i <= Docs.Count(); ++i) {
+        if (Docs[i].HasFile != 0)
+            withFile.append(Docs[i].Frm);
+    }
+    OpenDocument(frame, path);
+    frmChild *window = frame.ActiveDocument();
+    const DocInfo *entry = Docs.Find(window);
+    if (!entry || entry->HasFile == 0 || entry->Changed != 0 || window->Caption() != path
+        || withFile.contains(window)) {
+        return;
+    }
+
+    TextEditor &Text1 = *window->Text1;
+    Text1.SetText(instruction(kind));
+    Text1.SetSelStart(0);
+    Text1.SetSelLength(Text1.Length());
+    Text1.SetFocus();
+}
+
+} // namespace Module1

@@ -5,13 +5,37 @@
 class frmParent;
 
 // The user's tag and attribute lists (Quillix.tag and Quillix.att) and their picker.
+//
+// The lists live in the program's directory (AppDir). When that directory cannot be
+// written (an installed copy), they live in the per-user data directory instead
+// (QStandardPaths::AppDataLocation, ~/.local/share/ZR/Quillix/), so that the user can
+// make and change them. One spelling names each file: "Quillix." + kind.
 namespace TagLists {
 
-// Insert > Tag... / Tag Attribute..., Alt+Insert / Ctrl+Insert: the picker of the list
-// of that kind ("tag" or "att"), or a new list file when there is none.
+// The directory that holds the lists, ending with "/".
+QString ListDirectory(frmParent &frame);
+// The list file of that kind ("tag" or "att").
+QString ListPath(frmParent &frame, const QString &kind);
+
+// Insert > Tag... / Tag Attribute..., Alt+Insert / Ctrl+Insert: sets ListKind to the kind
+// and shows the picker of that list (frmAttrib::ShowForm), or starts a new list file when
+// there is none.
 void ShowPicker(frmParent &frame, const QString &kind);
-// Edit > Tags file / Attributes file: opens the list file as a document; when it does not
-// exist and createWhenMissing is set (a document window's menu), starts a new one.
+// Edit > Tags file / Attributes file: opens the list file as a document. With
+// createWhenMissing (a document window's menu) a missing file is started as a new list
+// (ListKind set to the kind, then NewListFile); without it (the frame's menu) a missing
+// file is reported by OpenDocument and nothing else happens.
 void OpenListFile(frmParent &frame, const QString &kind, bool createWhenMissing);
 
 } // namespace TagLists
+
+namespace Module1 {
+
+// Creates the list file that ListKind names when it does not exist (an existing file is
+// left as it is), opens it as a document and puts the instruction for writing the list
+// into it, selected, so that the first thing typed replaces it. The document counts as
+// changed; the file stays as it was until the user saves. When the file cannot be made or
+// opened, the user is told so and no document changes.
+void NewListFile(frmParent &frame);
+
+} // namespace Module1
