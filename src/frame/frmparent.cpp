@@ -27,6 +27,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+
+#include <algorithm>
 
 frmParent::frmParent(QWidget *parent)
     : QMainWindow(parent)
@@ -169,22 +172,66 @@ void frmParent::dropEvent(QDropEvent *event)
         Module1::OpenDocument(*this, path);
 }
 
-void frmParent::OpenFiles(const QString &commandLine)
+namespace {
+
+// Puts the caret at the start of a line (1-based); one beyond the end means the last line.
+// A line end that ends the text begins no line of its own.
+void caretToLine(TextEditor &editor, int line)
 {
-    openFiles(commandLine, QDir::currentPath());
+    const qsizetype length = editor.Length();
+    int last = editor.GetLineFromChar(length);
+    if (length > 0 && (editor.CharAt(length - 1) == '\n' || editor.CharAt(length - 1) == '\r'))
+        --last;
+    const int target = std::clamp(line - 1, 0, std::max(last, 0));
+    // The line's first position: the first whose line is not before it.
+    qsizetype low = 0;
+    qsizetype high = length;
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (editor.GetLineFromChar(middle) < target)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    editor.SetSelStart(low);
 }
 
-void frmParent::txtCmd_Change(const QString &commandLine, const QString &workingDirectory)
+} // namespace
+
+void frmParent::OpenFiles(const QString &commandLine)
+{
+    OpenFiles(CommandLine::FilesOf(commandLine), QDir::currentPath());
+}
+
+void frmParent::OpenFiles(const QList<CommandLine::File> &files, const QString &baseDirectory)
+{
+    DocTable &Docs = m_module.Docs;
+    for (const CommandLine::File &file : files) {
+        // The window that takes the file: the active one when it is new and untouched,
+        // else one made for it, which stays only when the file opened.
+        const QPointer<frmChild> active = ActiveDocument();
+        const DocInfo *entry = Docs.Find(active);
+        const bool untouched = entry && entry->HasFile == 0 && entry->Changed == 0;
+        const int count = Docs.Count();
+        Module1::OpenDocument(*this, FileNames::AbsoluteName(file.name, baseDirectory));
+        if (file.line <= 0)
+            continue;
+        frmChild *opened = nullptr;
+        if (Docs.Count() > count)
+            opened = Docs[Docs.Count()].Frm;
+        else if (untouched && active && Docs.Find(active) && Docs.Find(active)->HasFile != 0)
+            opened = active;
+        if (opened)
+            caretToLine(*opened->Text1, file.line);
+    }
+}
+
+void frmParent::txtCmd_Change(const QList<CommandLine::File> &files,
+                              const QString &workingDirectory)
 {
     if (Forwarding == -1)
         return;
-    openFiles(commandLine, workingDirectory);
+    OpenFiles(files, workingDirectory);
     raise();
     activateWindow();
-}
-
-void frmParent::openFiles(const QString &commandLine, const QString &baseDirectory)
-{
-    for (const QString &name : CommandLine::Split(commandLine))
-        Module1::OpenDocument(*this, FileNames::AbsoluteName(name, baseDirectory));
 }

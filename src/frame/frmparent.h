@@ -1,5 +1,6 @@
 #pragma once
 
+#include "command_line.h"
 #include "module_state.h"
 #include "platform/busy_mode.h"
 #include "platform/common_dialog.h"
@@ -37,14 +38,17 @@ public:
     // While a document window is active its menus replace the frame's.
     void UpdateMenuBar();
 
-    // Files named by a command line, opened one after the other; relative names are
-    // taken from the current directory.
+    // Files named by a command line in one text (CommandLine::Split), opened one after
+    // the other; relative names are taken from the current directory.
     void OpenFiles(const QString &commandLine);
-    // A command line handed over by a second start; relative names are taken from the
-    // directory that start ran in.
-    void txtCmd_Change(const QString &commandLine, const QString &workingDirectory);
+    // Files named one by one, opened one after the other, each with its caret on the line
+    // asked for; relative names are taken from baseDirectory.
+    void OpenFiles(const QList<CommandLine::File> &files, const QString &baseDirectory);
+    // Files handed over by a second start; relative names are taken from the directory
+    // that start ran in.
+    void txtCmd_Change(const QList<CommandLine::File> &files, const QString &workingDirectory);
 
-    // -1 in a start that hands its command line over to a running copy.
+    // -1 in a start that hands its files over to a running copy.
     std::int16_t Forwarding = 0;
 
     Toolbar *tlbMain;
@@ -59,7 +63,6 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void openFiles(const QString &commandLine, const QString &baseDirectory);
     ModuleState m_module;
     BusyMode m_busy;
     std::unique_ptr<Prompts> m_prompts;

@@ -28,19 +28,34 @@ constexpr int kRetryMs = 100;
 // the silence after which the sender gives up.
 constexpr int kStillWaitingMs = 2000;
 static_assert(kStillWaitingMs * 3 <= SingleInstance::kSilenceMs);
-// The answers: the files are taken (the last byte the sender gets), or they still wait.
+// The answers: the files are taken (the last byte the sender gets), they still wait, or
+// the message was refused as one the running copy cannot read. Any other byte counts as
+// not taken.
 const char kAcknowledge = 'K';
 const char kStillWaiting = 'W';
+const char kRefused = 'R';
 
-// What the answers received so far say: taken (true), refused (false: anything but the
-// two answers), or nothing yet (only "still waiting").
-std::optional<bool> verdict(const QByteArray &answers)
+// The final answer among those received so far (the first that is not "still waiting"),
+// or nullopt when there is none yet.
+std::optional<char> verdict(const QByteArray &answers)
 {
     for (const char answer : answers) {
         if (answer != kStillWaiting)
-            return answer == kAcknowledge;
+            return answer;
     }
     return std::nullopt;
+}
+
+// Why a sender that reached a running copy opens its files itself, on standard error.
+bool notTaken(char answer)
+{
+    std::fputs(answer == kRefused
+                       ? "Quillix: the running Quillix could not read the hand-off (it may be "
+                         "another version of Quillix); the files open in a frame of their own.\n"
+                       : "Quillix: the running Quillix did not take the files; they open in a "
+                         "frame of their own.\n",
+               stderr);
+    return false;
 }
 
 // Ends a sender's wait for its answer; true when the files were taken after all. Shutting
@@ -57,7 +72,8 @@ bool giveUp(QLocalSocket &socket)
         while ((count = ::recv(int(descriptor), buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
             answers.append(buffer, count);
     }
-    return verdict(answers).value_or(false);
+    const char answer = verdict(answers).value_or('\0');
+    return answer == kAcknowledge || notTaken(answer);
 }
 
 // Sends one answer byte straight to the sender, past the socket's buffer; false when the
@@ -136,7 +152,7 @@ QString SingleInstance::ServerName(QString *problem)
     return directory + QStringLiteral("/quillix.socket");
 }
 
-bool SingleInstance::HandOff(const QString &commandLine, const QString &workingDirectory)
+bool SingleInstance::HandOff(const QList<CommandLine::File> &files, const QString &workingDirectory)
 {
     const QString name = ServerName();
     if (name.isEmpty())
@@ -145,7 +161,14 @@ bool SingleInstance::HandOff(const QString &commandLine, const QString &workingD
     socket.connectToServer(name);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
-    socket.write(HandoffMessage::Encode({workingDirectory, commandLine}));
+    const QByteArray message = HandoffMessage::Encode({workingDirectory, files});
+    if (!HandoffMessage::MessageSize(message)) {
+        std::fputs("Quillix: the file names are too many to hand to the running Quillix; they "
+                   "open in a frame of their own.\n",
+                   stderr);
+        return false;
+    }
+    socket.write(message);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(kSilenceMs))
             return giveUp(socket);
@@ -153,8 +176,8 @@ bool SingleInstance::HandOff(const QString &commandLine, const QString &workingD
     bool toldWaiting = false;
     for (;;) {
         if (socket.bytesAvailable() > 0) {
-            if (const auto taken = verdict(socket.readAll()))
-                return *taken;
+            if (const auto answer = verdict(socket.readAll()))
+                return *answer == kAcknowledge || notTaken(*answer);
             if (!toldWaiting) {
                 std::fputs("Quillix: the running Quillix is busy (a message is open or a long "
                            "command runs); the files open there when it is done.\n",
@@ -230,6 +253,15 @@ void SingleInstance::accept(QLocalSocket *socket)
         deadline->stop();
         disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
         connect(socket, &QLocalSocket::readyRead, socket, [socket] { socket->readAll(); });
+        // A message this copy cannot read is refused, and its sender told so: it opens the
+        // files itself.
+        if (!content) {
+            std::fprintf(stderr,
+                         "Quillix: refused a hand-off message: %s.\n",
+                         size ? "its content is not well-formed"
+                              : "it is not a Quillix hand-off, or announces too many bytes");
+            tell(socket, kRefused);
+        }
         // A frame that is gone takes nothing.
         if (!content || m_stopped) {
             socket->abort();
@@ -275,7 +307,7 @@ void SingleInstance::handleWaiting()
         if (!taken)
             continue;
         m_handling = true;
-        emit CommandLineReceived(next.content.commandLine, next.content.workingDirectory);
+        emit FilesReceived(next.content.files, next.content.workingDirectory);
         if (!alive)
             return;
         m_handling = false;

@@ -14,14 +14,14 @@ class QLocalSocket;
 class QTimer;
 
 // One frame serves all documents of a user: the first start listens on a local socket
-// that only its user can reach; a later start with files hands its command line over
-// and ends.
+// that only its user can reach; a later start with files hands their names over and ends.
 //
 // The running copy answers a hand-off when it takes the files, not when they arrive: a
 // hand-off that must wait (busy mode, a dialog) stays connected, and its sender is told
 // every few seconds that it still waits. A running copy that goes away closes the
 // connections still waiting without an answer, and their senders open their files
-// themselves.
+// themselves. A message it cannot read (another program's, or a form it does not know) is
+// refused with an answer that says so; its sender, too, opens the files itself.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -38,11 +38,13 @@ public:
     // than its owner); then *problem says what is wrong with it.
     static QString ServerName(QString *problem = nullptr);
 
-    // Sends the command line to the running copy; true when that copy took it. Waits while
-    // the running copy says the files wait for it. False when none runs, when it closes
-    // the connection without taking them or says nothing for kSilenceMs: then this start
-    // goes on by itself, and the running copy no longer takes the files.
-    static bool HandOff(const QString &commandLine, const QString &workingDirectory);
+    // Sends the files, as the list this start was given, to the running copy; true when
+    // that copy took them. Waits while the running copy says the files wait for it. False
+    // when none runs, when it refuses the message, closes the connection without taking
+    // the files or says nothing for kSilenceMs: then this start goes on by itself (and
+    // says why on standard error when a running copy was reached), and the running copy no
+    // longer takes the files.
+    static bool HandOff(const QList<CommandLine::File> &files, const QString &workingDirectory);
 
     // Starts serving; false when another copy serves already or there is no private
     // directory for the socket.
@@ -61,7 +63,7 @@ public:
 signals:
     // One hand-off. The next one is not signalled before the slots of this one have
     // returned, so the messages that opening its files shows are closed first.
-    void CommandLineReceived(const QString &commandLine, const QString &workingDirectory);
+    void FilesReceived(const QList<CommandLine::File> &files, const QString &workingDirectory);
 
 private:
     // A hand-off read whole, with the connection its sender waits on.

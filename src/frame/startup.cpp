@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "documents/file_names.h"
 #include "documents/new_document.h"
 #include "editing/recent_files.h"
 #include "frame_settings.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 
 namespace Startup {
 
@@ -54,8 +56,35 @@ void restoreLayout(Toolbar &toolbar, const SettingsStore &store)
 
 } // namespace
 
+Request Requested(const CommandLine::Invocation &invocation,
+                  const QList<QByteArray> &arguments,
+                  const QByteArray &workingDirectory)
+{
+    Request request;
+    const bool hereReadable = workingDirectory.startsWith('/');
+    const std::optional<QString> hereName
+            = hereReadable ? FileNames::FromNative(workingDirectory) : std::nullopt;
+    request.workingDirectory = hereName.value_or(QString());
+    for (const CommandLine::Invocation::FileArgument &argument : invocation.files) {
+        const QByteArray &bytes = arguments.at(argument.index);
+        const std::optional<QString> name = FileNames::FromNative(bytes);
+        const bool relative = !bytes.startsWith('/');
+        if (name && (hereName || !relative))
+            request.files.append({*name, argument.line});
+        else if (!name)
+            request.refused.append({FileNames::Displayable(bytes), RefusedName::NotUtf8});
+        else if (!hereReadable)
+            request.refused.append(
+                    {FileNames::Displayable(bytes), RefusedName::NoWorkingDirectory});
+        else
+            request.refused.append(
+                    {FileNames::Displayable(workingDirectory + '/' + bytes), RefusedName::NotUtf8});
+    }
+    return request;
+}
+
 bool Load(frmParent &frame,
-          const QString &commandLine,
+          const QList<CommandLine::File> &files,
           const QString &workingDirectory,
           const QList<RefusedName> &refused)
 {
@@ -64,8 +93,8 @@ bool Load(frmParent &frame,
                      "Quillix: can't open file %s: %s.\n",
                      qPrintable(name.name),
                      qPrintable(reasonText(name.reason)));
-    if ((!commandLine.isEmpty() || !refused.isEmpty())
-        && SingleInstance::HandOff(commandLine, workingDirectory)) {
+    if ((!files.isEmpty() || !refused.isEmpty())
+        && SingleInstance::HandOff(files, workingDirectory)) {
         frame.Forwarding = -1;
         return false;
     }
@@ -80,8 +109,7 @@ bool Load(frmParent &frame,
     });
     auto *instance = new SingleInstance(&frame);
     instance->SetReady([&frame] { return mayTakeFiles(frame); });
-    QObject::connect(
-            instance, &SingleInstance::CommandLineReceived, &frame, &frmParent::txtCmd_Change);
+    QObject::connect(instance, &SingleInstance::FilesReceived, &frame, &frmParent::txtCmd_Change);
     QString problem;
     if (SingleInstance::ServerName(&problem).isEmpty())
         std::fprintf(stderr,
@@ -100,8 +128,8 @@ bool Load(frmParent &frame,
 
     frmChild *first = Module1::MakeDocumentWindow(frame);
     Module1::ShowDocButtons(frame, -1);
-    if (!commandLine.isEmpty())
-        frame.OpenFiles(commandLine);
+    if (!files.isEmpty())
+        frame.OpenFiles(files, workingDirectory);
     else
         Module1::CopyRecentMenu(frame, *first);
     for (const RefusedName &name : refused) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "command_line.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 class frmParent;
 
@@ -20,21 +23,38 @@ struct RefusedName
     Reason reason;
 };
 
-// The frame's Load. A start with a command line first offers it to a running copy; when
-// that copy takes it, this start ends here (false) without a window. Otherwise the frame
-// reads its settings, shows itself with document window 1 and opens the files named.
-// workingDirectory is the start's own, which the hand-off sends along for the relative
-// names; empty when it cannot be read, and then the command line names none. Each refused
-// name is reported on standard error and, in a start that keeps its frame, in a message.
-// False too when the frame was closed during start-up (a termination request while a
-// message showed): the start ends there.
+// What the command line of a start asks for.
+struct Request
+{
+    QList<CommandLine::File> files; // in the order given
+    QList<RefusedName> refused;
+    QString workingDirectory; // empty when it cannot be read or is no text
+};
+
+// The request of a start that runs: the files of the invocation, named by the bytes the
+// system gave (arguments, indexed as the invocation's files are), and the working
+// directory's bytes (empty when it cannot be read). A name whose bytes no text stands for
+// is refused rather than turned into the name of another file; so is a relative name when
+// the working directory is no text or cannot be read.
+Request Requested(const CommandLine::Invocation &invocation,
+                  const QList<QByteArray> &arguments,
+                  const QByteArray &workingDirectory);
+
+// The frame's Load. A start with files first offers them to a running copy; when that
+// copy takes them, this start ends here (false) without a window. Otherwise the frame
+// reads its settings, shows itself with document window 1 and opens the files, each with
+// its caret on the line asked for. workingDirectory is the start's own, which the
+// hand-off sends along for the relative names; empty when it cannot be read, and then
+// the files hold none. Each refused name is reported on standard error and, in a start
+// that keeps its frame, in a message. False too when the frame was closed during start-up
+// (a termination request while a message showed): the start ends there.
 bool Load(frmParent &frame,
-          const QString &commandLine,
+          const QList<CommandLine::File> &files,
           const QString &workingDirectory,
           const QList<RefusedName> &refused = {});
 
 // The frame's Unload, once every document window has closed: writes the settings, unless
-// this start handed its command line over.
+// this start handed its files over.
 void Unload(frmParent &frame);
 
 } // namespace Startup

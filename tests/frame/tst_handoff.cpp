@@ -5,6 +5,7 @@
 #include "frame/handoff_message.h"
 #include "frame/single_instance.h"
 #include "frame/startup.h"
+#include "platform/text_editor.h"
 #include "support/scripted_prompts.h"
 
 #include <QApplication>
@@ -55,6 +56,9 @@ enum Peer {
     SilentServer,  // takes the message, never answers
     WrongAnswer,   // answers a byte other than the acknowledgement
     HangsUp,       // closes each connection at once
+    Refuses,       // answers that it cannot read the message
+    OlderCopy,     // knows only the joined form: closes a message of the list form
+                   // without an answer
 };
 
 // What a hand-off waits for in the running frame.
@@ -67,12 +71,15 @@ enum WaitEnd {
     SenderGoes,  // the sender hangs up first: nothing opens
 };
 
-// A message framed by hand: magic, big-endian length, body.
-QByteArray framed(const QByteArray &body, quint32 announced)
+// A message framed by hand: magic, big-endian length, body. framed() gives the joined
+// form that older copies send, listed() the list form.
+QByteArray framed(const QByteArray &body,
+                  quint32 announced,
+                  const QByteArray &magic = QByteArrayLiteral("QLXHAND1"))
 {
     char length[4];
     qToBigEndian(announced, length);
-    return QByteArrayLiteral("QLXHAND1") + QByteArray(length, 4) + body;
+    return magic + QByteArray(length, 4) + body;
 }
 
 QByteArray framed(const QByteArray &body)
@@ -80,9 +87,45 @@ QByteArray framed(const QByteArray &body)
     return framed(body, quint32(body.size()));
 }
 
+QByteArray listed(const QByteArray &body)
+{
+    return framed(body, quint32(body.size()), QByteArrayLiteral("QLXHAND2"));
+}
+
+// The body of the joined form: the working directory, a NUL, the command line.
 QByteArray body(const QByteArray &workingDirectory, const QByteArray &commandLine)
 {
     return workingDirectory + '\0' + commandLine;
+}
+
+// The body of the list form: the working directory, then a line and a name for each file,
+// a NUL between any two fields.
+QByteArray listBody(const QByteArray &workingDirectory, const QList<QByteArray> &linesAndNames)
+{
+    QByteArray out = workingDirectory;
+    for (const QByteArray &field : linesAndNames)
+        out += '\0' + field;
+    return out;
+}
+
+// Files as rows write them: "name@line", or only the name when it has no line.
+QList<CommandLine::File> filesOf(const QStringList &written)
+{
+    QList<CommandLine::File> files;
+    for (const QString &text : written) {
+        const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
+        files.append(at < 0 ? CommandLine::File{text, 0}
+                            : CommandLine::File{text.left(at), text.mid(at + 1).toInt()});
+    }
+    return files;
+}
+
+QStringList written(const QList<CommandLine::File> &files)
+{
+    QStringList out;
+    for (const CommandLine::File &file : files)
+        out << file.name + (file.line ? QStringLiteral("@%1").arg(file.line) : QString());
+    return out;
 }
 
 // In a forked child: connects to the socket with the effective user `uid` and sends the
@@ -177,6 +220,8 @@ private slots:
     // The message alone.
     void encodeDecode_data();
     void encodeDecode();
+    void decodeJoinedForm_data();
+    void decodeJoinedForm();
     void decodeRejects_data();
     void decodeRejects();
 
@@ -208,7 +253,13 @@ private slots:
     void endsEarly_data();
     void endsEarly();
     void secondStartHandsOver();
+    void namesHandedOverAsGiven_data();
+    void namesHandedOverAsGiven();
+    void linesThroughTheHandOff_data();
+    void linesThroughTheHandOff();
     void secondStartWithoutFiles();
+    void runningCopyThatCannotRead_data();
+    void runningCopyThatCannotRead();
     void startWithoutRunningCopy_data();
     void startWithoutRunningCopy();
     void hugeHandOffKeepsAnswering();
@@ -316,16 +367,24 @@ void tst_Handoff::occupy(Peer peer)
     case SilentServer:
     case WrongAnswer:
     case HangsUp:
+    case Refuses:
+    case OlderCopy:
         m_fake = std::make_unique<QLocalServer>();
         QVERIFY(m_fake->listen(socketPath()));
         connect(m_fake.get(), &QLocalServer::newConnection, m_fake.get(), [this, peer] {
             while (QLocalSocket *socket = m_fake->nextPendingConnection()) {
                 if (peer == HangsUp)
                     socket->abort();
-                else if (peer == WrongAnswer)
-                    connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                else if (peer == WrongAnswer || peer == Refuses)
+                    connect(socket, &QLocalSocket::readyRead, socket, [socket, peer] {
                         socket->readAll();
-                        socket->write("N");
+                        socket->write(peer == Refuses ? "R" : "N");
+                    });
+                else if (peer == OlderCopy)
+                    connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                        if (socket->bytesAvailable() >= HandoffMessage::kHeaderSize
+                            && !socket->peek(8).startsWith("QLXHAND1"))
+                            socket->abort();
                     });
             }
         });
@@ -417,7 +476,7 @@ bool tst_Handoff::startFrame(std::unique_ptr<Prompts> prompts)
             QSettings::NativeFormat, QSettings::UserScope, makeDir(QStringLiteral("config")));
     m_frame = std::make_unique<frmParent>();
     m_frame->setPrompts(std::move(prompts));
-    return Startup::Load(*m_frame, QString(), QString());
+    return Startup::Load(*m_frame, {}, QString());
 }
 
 QStringList tst_Handoff::captions() const
@@ -459,29 +518,76 @@ QStringList tst_Handoff::recordedFiles(const QString &configHome)
 void tst_Handoff::encodeDecode_data()
 {
     QTest::addColumn<QString>("workingDirectory");
-    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QStringList>("files");        // "name@line"
+    QTest::addColumn<QList<QByteArray>>("fields"); // those after the working directory
 
-    QTest::newRow("plain") << QStringLiteral("/home/ann") << QStringLiteral("a.txt b.txt");
-    QTest::newRow("quoted name with spaces")
-            << QStringLiteral("/home/ann") << QStringLiteral("\"/tmp/my notes.txt\" b.txt");
-    QTest::newRow("non-ASCII letters") << QStringLiteral("/home/zoë/Dokumente")
-                                       << QStringLiteral("Grüße.txt \"ñandú 文字.txt\"");
-    QTest::newRow("empty parts") << QString() << QString();
-    QTest::newRow("largest body") << QStringLiteral("/")
-                                  << QString(HandoffMessage::kLargestBody - 2, QLatin1Char('a'));
+    QTest::newRow("plain") << QStringLiteral("/home/ann") << QStringList{"a.txt", "b.txt"}
+                           << QList<QByteArray>{"0", "a.txt", "0", "b.txt"};
+    QTest::newRow("names as the shell gave them")
+            << QStringLiteral("/home/ann")
+            << QStringList{"my notes.txt", "say \"hi\".txt", "\"q\" r", "  lead.txt", "-x", "+3"}
+            << QList<QByteArray>{"0",
+                                 "my notes.txt",
+                                 "0",
+                                 "say \"hi\".txt",
+                                 "0",
+                                 "\"q\" r",
+                                 "0",
+                                 "  lead.txt",
+                                 "0",
+                                 "-x",
+                                 "0",
+                                 "+3"};
+    QTest::newRow("lines") << QStringLiteral("/") << QStringList{"a.txt@12", "b.txt@2147483647"}
+                           << QList<QByteArray>{"12", "a.txt", "2147483647", "b.txt"};
+    QTest::newRow("non-ASCII letters")
+            << QStringLiteral("/home/zoë/Dokumente") << QStringList{"Grüße.txt", "ñandú 文字.txt"}
+            << QList<QByteArray>{"0", "Grüße.txt", "0", "ñandú 文字.txt"};
+    QTest::newRow("no files") << QStringLiteral("/home/ann") << QStringList()
+                              << QList<QByteArray>();
+    QTest::newRow("largest body")
+            << QStringLiteral("/")
+            << QStringList{QString(HandoffMessage::kLargestBody - 4, QLatin1Char('a'))}
+            << QList<QByteArray>{"0", QByteArray(HandoffMessage::kLargestBody - 4, 'a')};
 }
 
 void tst_Handoff::encodeDecode()
 {
     QFETCH(QString, workingDirectory);
-    QFETCH(QString, commandLine);
+    QFETCH(QStringList, files);
+    QFETCH(QList<QByteArray>, fields);
 
-    const QByteArray message = HandoffMessage::Encode({workingDirectory, commandLine});
-    QCOMPARE(message, framed(body(workingDirectory.toUtf8(), commandLine.toUtf8())));
+    const QByteArray message = HandoffMessage::Encode({workingDirectory, filesOf(files)});
+    QCOMPARE(message, listed(listBody(workingDirectory.toUtf8(), fields)));
     const auto content = HandoffMessage::Decode(message);
     QVERIFY(content);
     QCOMPARE(content->workingDirectory, workingDirectory);
-    QCOMPARE(content->commandLine, commandLine);
+    QCOMPARE(written(content->files), files);
+}
+
+void tst_Handoff::decodeJoinedForm_data()
+{
+    QTest::addColumn<QByteArray>("commandLine");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("plain") << QByteArray("a.txt b.txt") << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("quoted name with spaces") << QByteArray("\"/tmp/my notes.txt\" b.txt")
+                                             << QStringList{"/tmp/my notes.txt", "b.txt"};
+    QTest::newRow("non-ASCII letters") << QByteArray("Grüße.txt \"ñandú 文字.txt\"")
+                                       << QStringList{"Grüße.txt", "ñandú 文字.txt"};
+    QTest::newRow("empty") << QByteArray() << QStringList();
+}
+
+void tst_Handoff::decodeJoinedForm()
+{
+    QFETCH(QByteArray, commandLine);
+    QFETCH(QStringList, names);
+
+    // As an older copy sends it: the names are split as a command line is.
+    const auto content = HandoffMessage::Decode(framed(body("/home/zoë", commandLine)));
+    QVERIFY(content);
+    QCOMPARE(content->workingDirectory, QStringLiteral("/home/zoë"));
+    QCOMPARE(written(content->files), names);
 }
 
 void tst_Handoff::decodeRejects_data()
@@ -497,13 +603,25 @@ void tst_Handoff::decodeRejects_data()
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("header cut short") << good.left(HandoffMessage::kHeaderSize - 1);
     QTest::newRow("wrong magic") << wrongMagic;
+    QTest::newRow("unknown form") << framed(body("/home", "a.txt"), 11, "QLXHAND3");
     QTest::newRow("body above the largest") << framed(tooLong);
+    QTest::newRow("list body above the largest") << listed(tooLong);
     QTest::newRow("fewer bytes than announced") << good.chopped(1);
     QTest::newRow("more bytes than announced") << good + 'x';
     QTest::newRow("no NUL") << framed("/home a.txt");
     QTest::newRow("second NUL") << framed(body("/home", QByteArray("a.txt\0b.txt", 11)));
     QTest::newRow("invalid UTF-8 in the directory") << framed(body("/h\xc3", "a.txt"));
     QTest::newRow("invalid UTF-8 in the command line") << framed(body("/home", "a\xff.txt"));
+    QTest::newRow("list: a line without its name") << listed(listBody("/home", {"0"}));
+    QTest::newRow("list: a name without its line")
+            << listed(listBody("/home", {"0", "a.txt", "b.txt"}));
+    QTest::newRow("list: empty name") << listed(listBody("/home", {"0", ""}));
+    QTest::newRow("list: empty line") << listed(listBody("/home", {"", "a.txt"}));
+    QTest::newRow("list: line with a sign") << listed(listBody("/home", {"+3", "a.txt"}));
+    QTest::newRow("list: line that is no number") << listed(listBody("/home", {"x", "a.txt"}));
+    QTest::newRow("list: line beyond any int")
+            << listed(listBody("/home", {"2147483648", "a.txt"}));
+    QTest::newRow("list: invalid UTF-8 in a name") << listed(listBody("/home", {"0", "a\xff.txt"}));
 }
 
 void tst_Handoff::decodeRejects()
@@ -516,40 +634,50 @@ void tst_Handoff::decodeRejects()
 
 void tst_Handoff::serverTakes_data()
 {
-    QTest::addColumn<QString>("workingDirectory");
-    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QByteArray>("message");
     QTest::addColumn<int>("firstPiece");
+    QTest::addColumn<QString>("workingDirectory");
+    QTest::addColumn<QStringList>("files"); // "name@line"
 
     const QString home = QStringLiteral("/home/ann");
-    QTest::newRow("plain") << home << QStringLiteral("a.txt") << 0;
-    QTest::newRow("quoted name with spaces")
-            << home << QStringLiteral("\"/tmp/my notes.txt\" b.txt") << 0;
-    QTest::newRow("non-ASCII letters") << QStringLiteral("/home/zoë/Dokumente")
-                                       << QStringLiteral("Grüße.txt \"ñandú 文字.txt\"") << 0;
-    QTest::newRow("header in two pieces") << home << QStringLiteral("a.txt") << 5;
-    QTest::newRow("body in two pieces") << home << QStringLiteral("a.txt b.txt") << 16;
-    QTest::newRow("largest body") << QStringLiteral("/")
-                                  << QString(HandoffMessage::kLargestBody - 2, QLatin1Char('a'))
-                                  << 0;
+    QTest::newRow("list") << listed(listBody("/home/ann", {"0", "a.txt", "7", "my \"b\".txt"})) << 0
+                          << home << QStringList{"a.txt", "my \"b\".txt@7"};
+    QTest::newRow("list in two pieces")
+            << listed(listBody("/home/ann", {"0", "a.txt"})) << 16 << home << QStringList{"a.txt"};
+    QTest::newRow("list without files") << listed("/home/ann") << 0 << home << QStringList();
+    QTest::newRow("joined form") << framed(body("/home/ann", "a.txt")) << 0 << home
+                                 << QStringList{"a.txt"};
+    QTest::newRow("joined form, quoted name with spaces")
+            << framed(body("/home/ann", "\"/tmp/my notes.txt\" b.txt")) << 0 << home
+            << QStringList{"/tmp/my notes.txt", "b.txt"};
+    QTest::newRow("joined form, non-ASCII letters")
+            << framed(body("/home/zoë/Dokumente", "Grüße.txt \"ñandú 文字.txt\"")) << 0
+            << QStringLiteral("/home/zoë/Dokumente") << QStringList{"Grüße.txt", "ñandú 文字.txt"};
+    QTest::newRow("header in two pieces")
+            << framed(body("/home/ann", "a.txt")) << 5 << home << QStringList{"a.txt"};
+    QTest::newRow("body in two pieces") << framed(body("/home/ann", "a.txt b.txt")) << 16 << home
+                                        << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("largest body")
+            << listed(listBody("/", {"0", QByteArray(HandoffMessage::kLargestBody - 4, 'a')})) << 0
+            << QStringLiteral("/")
+            << QStringList{QString(HandoffMessage::kLargestBody - 4, QLatin1Char('a'))};
 }
 
 void tst_Handoff::serverTakes()
 {
-    QFETCH(QString, workingDirectory);
-    QFETCH(QString, commandLine);
+    QFETCH(QByteArray, message);
     QFETCH(int, firstPiece);
+    QFETCH(QString, workingDirectory);
+    QFETCH(QStringList, files);
 
     SingleInstance server;
     QVERIFY(server.Listen());
-    QSignalSpy received(&server, &SingleInstance::CommandLineReceived);
+    QSignalSpy received(&server, &SingleInstance::FilesReceived);
     QByteArray answer;
-    QVERIFY(exchange(framed(body(workingDirectory.toUtf8(), commandLine.toUtf8())),
-                     firstPiece,
-                     false,
-                     &answer));
+    QVERIFY(exchange(message, firstPiece, false, &answer));
     QCOMPARE(answer, QByteArray("K"));
     QCOMPARE(received.count(), 1);
-    QCOMPARE(received.at(0).at(0).toString(), commandLine);
+    QCOMPARE(written(received.at(0).at(0).value<QList<CommandLine::File>>()), files);
     QCOMPARE(received.at(0).at(1).toString(), workingDirectory);
 }
 
@@ -557,37 +685,46 @@ void tst_Handoff::serverDrops_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("hangUp");
+    QTest::addColumn<QByteArray>("answer");
 
     const QByteArray good = framed(body("/home", "a.txt"));
     QByteArray wrongMagic = good;
     wrongMagic[0] = 'X';
+    const QByteArray refused("R");
 
-    QTest::newRow("wrong magic") << wrongMagic << false;
+    // A message read whole that this copy cannot read is refused as such; one that never
+    // comes whole gets no answer.
+    QTest::newRow("wrong magic") << wrongMagic << false << refused;
     QTest::newRow("length above the largest body")
-            << framed(body("/home", "a.txt"), quint32(HandoffMessage::kLargestBody + 1)) << false;
-    QTest::newRow("cut short, sender waits") << good.chopped(3) << false;
-    QTest::newRow("cut short, sender hangs up") << good.chopped(3) << true;
-    QTest::newRow("bytes beyond the length") << good + "extra" << false;
-    QTest::newRow("body without NUL") << framed("/home a.txt") << false;
-    QTest::newRow("invalid UTF-8") << framed(body("/home", "a\xff.txt")) << false;
+            << framed(body("/home", "a.txt"), quint32(HandoffMessage::kLargestBody + 1)) << false
+            << refused;
+    QTest::newRow("cut short, sender waits") << good.chopped(3) << false << QByteArray();
+    QTest::newRow("cut short, sender hangs up") << good.chopped(3) << true << QByteArray();
+    QTest::newRow("bytes beyond the length") << good + "extra" << false << refused;
+    QTest::newRow("body without NUL") << framed("/home a.txt") << false << refused;
+    QTest::newRow("invalid UTF-8") << framed(body("/home", "a\xff.txt")) << false << refused;
+    QTest::newRow("list with a line that is no number")
+            << listed(listBody("/home", {"x", "a.txt"})) << false << refused;
 }
 
 void tst_Handoff::serverDrops()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, hangUp);
+    QFETCH(QByteArray, answer);
 
     SingleInstance server;
     QVERIFY(server.Listen());
-    QSignalSpy received(&server, &SingleInstance::CommandLineReceived);
-    QByteArray answer;
-    QVERIFY2(exchange(bytes, 0, hangUp, &answer), "the server kept the connection open");
-    QCOMPARE(answer, QByteArray());
+    QSignalSpy received(&server, &SingleInstance::FilesReceived);
+    QByteArray answered;
+    QVERIFY2(exchange(bytes, 0, hangUp, &answered), "the server kept the connection open");
+    QCOMPARE(answered, answer);
     QCOMPARE(received.count(), 0);
 
     // It still serves the next sender.
-    QVERIFY(exchange(framed(body("/home", "b.txt")), 0, false, &answer));
-    QCOMPARE(answer, QByteArray("K"));
+    answered.clear();
+    QVERIFY(exchange(framed(body("/home", "b.txt")), 0, false, &answered));
+    QCOMPARE(answered, QByteArray("K"));
     QCOMPARE(received.count(), 1);
 }
 
@@ -597,7 +734,7 @@ void tst_Handoff::serverRefusesAnotherUser()
         QSKIP("Connecting as another user needs root.");
     SingleInstance server;
     QVERIFY(server.Listen());
-    QSignalSpy received(&server, &SingleInstance::CommandLineReceived);
+    QSignalSpy received(&server, &SingleInstance::FilesReceived);
     const QByteArray path = QFile::encodeName(socketPath());
     const QByteArray message = framed(body("/home", "a.txt"));
 
@@ -633,7 +770,7 @@ void tst_Handoff::listen()
         return;
     SingleInstance server;
     QVERIFY(server.Listen());
-    QSignalSpy received(&server, &SingleInstance::CommandLineReceived);
+    QSignalSpy received(&server, &SingleInstance::FilesReceived);
     QByteArray answer;
     QVERIFY(exchange(framed(body("/home", "a.txt")), 0, false, &answer));
     QCOMPARE(answer, QByteArray("K"));
@@ -644,9 +781,9 @@ void tst_Handoff::listenWhileAnotherServes()
 {
     SingleInstance first;
     QVERIFY(first.Listen());
-    QSignalSpy firstReceived(&first, &SingleInstance::CommandLineReceived);
+    QSignalSpy firstReceived(&first, &SingleInstance::FilesReceived);
     SingleInstance second;
-    QSignalSpy secondReceived(&second, &SingleInstance::CommandLineReceived);
+    QSignalSpy secondReceived(&second, &SingleInstance::FilesReceived);
     QVERIFY(!second.Listen());
 
     QByteArray answer;
@@ -670,6 +807,8 @@ void tst_Handoff::handOff_data()
     QTest::newRow("server that never answers") << SilentServer << false;
     QTest::newRow("server with a wrong answer") << WrongAnswer << false;
     QTest::newRow("server that hangs up") << HangsUp << false;
+    QTest::newRow("server that refuses the message") << Refuses << false;
+    QTest::newRow("older copy") << OlderCopy << false;
 }
 
 void tst_Handoff::handOff()
@@ -682,23 +821,22 @@ void tst_Handoff::handOff()
         return;
     std::unique_ptr<QSignalSpy> received;
     if (m_server)
-        received = std::make_unique<QSignalSpy>(m_server.get(),
-                                                &SingleInstance::CommandLineReceived);
-    const QString commandLine = QStringLiteral("\"/tmp/my notes.txt\" Grüße.txt");
+        received = std::make_unique<QSignalSpy>(m_server.get(), &SingleInstance::FilesReceived);
+    const QStringList files{"/tmp/my notes.txt", "say \"hi\".txt@3", "  lead.txt", "Grüße.txt"};
     const QString workingDirectory = QStringLiteral("/home/zoë");
 
     // The server answers from this thread's event loop; the sender blocks.
     std::atomic<bool> done = false;
     bool result = false;
     std::jthread sender([&] {
-        result = SingleInstance::HandOff(commandLine, workingDirectory);
+        result = SingleInstance::HandOff(filesOf(files), workingDirectory);
         done = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(done, kTimeoutMs);
     QCOMPARE(result, taken);
     if (received) {
         QCOMPARE(received->count(), 1);
-        QCOMPARE(received->at(0).at(0).toString(), commandLine);
+        QCOMPARE(written(received->at(0).at(0).value<QList<CommandLine::File>>()), files);
         QCOMPARE(received->at(0).at(1).toString(), workingDirectory);
     }
 }
@@ -760,7 +898,7 @@ void tst_Handoff::handOffsOneAfterAnother()
     std::atomic<int> taken = 0;
     std::jthread senders([&] {
         for (const QString &name : missing)
-            taken += SingleInstance::HandOff(name, dir) ? 1 : 0;
+            taken += SingleInstance::HandOff({{name, 0}}, dir) ? 1 : 0;
     });
     QTRY_COMPARE_WITH_TIMEOUT(prompts->messages.size(), 3, kTimeoutMs);
     senders.join();
@@ -768,7 +906,10 @@ void tst_Handoff::handOffsOneAfterAnother()
     QStringList expected;
     for (const QString &name : missing)
         expected << QStringLiteral("Can't open file: ") + name;
-    QCOMPARE(prompts->messages, expected);
+    QStringList shown; // the first line of each, which names the file
+    for (const QString &message : std::as_const(prompts->messages))
+        shown << message.section(QLatin1Char('\r'), 0, 0);
+    QCOMPARE(shown, expected);
     QCOMPARE(prompts->deepest, 1);
 }
 
@@ -820,7 +961,7 @@ void tst_Handoff::handOffWaits()
         QVERIFY(exchange(framed(body(m_dir->path().toUtf8(), file.toUtf8())), 0, true, &answer));
     } else {
         sender = std::jthread([&] {
-            taken = SingleInstance::HandOff(file, m_dir->path());
+            taken = SingleInstance::HandOff({{file, 0}}, m_dir->path());
             done = true;
         });
         QTest::qWait(waitMs);
@@ -866,10 +1007,24 @@ void tst_Handoff::endsEarly_data()
 
     QTest::newRow("version") << QStringList{"--version"} << 0 << "Quillix version 2.10"
                              << "";
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << "Quillix version 2.10"
+                        << "";
     QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: quillix"
                           << "";
+    QTest::newRow("-h names the line option") << QStringList{"-h"} << 0 << "+N, --line N"
+                                              << "";
+    QTest::newRow("Qt's own options are no error")
+            << QStringList{"-platform", "offscreen", "-style", "fusion", "--version"} << 0
+            << "Quillix version 2.10"
+            << "";
     QTest::newRow("unknown option") << QStringList{"--nonsense"} << 2 << ""
                                     << "--nonsense";
+    QTest::newRow("unknown single-dash option") << QStringList{"-x", "a.txt"} << 2 << ""
+                                                << "Unknown option '-x'";
+    QTest::newRow("line that is no number") << QStringList{"--line", "x", "a.txt"} << 2 << ""
+                                            << "not 'x'";
+    QTest::newRow("line with no file after it") << QStringList{"a.txt", "+3"} << 2 << ""
+                                                << "'+3'";
 }
 
 void tst_Handoff::endsEarly()
@@ -892,7 +1047,7 @@ void tst_Handoff::endsEarly()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
-    QVERIFY2(output.isEmpty() ? out.isEmpty() : out.startsWith(output), qPrintable(out));
+    QVERIFY2(output.isEmpty() ? out.isEmpty() : out.contains(output), qPrintable(out));
     const QString err = QString::fromUtf8(program.readAllStandardError());
     QVERIFY2(err.contains(error), qPrintable(err));
 }
@@ -932,6 +1087,97 @@ void tst_Handoff::secondStartHandsOver()
     QCOMPARE(endAndListFiles(*first, firstConfig), expected);
 }
 
+void tst_Handoff::namesHandedOverAsGiven_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("names"); // of the files, in the second start's folder
+
+    QTest::newRow("double quote inside")
+            << QStringList{"say \"hi\".txt"} << QStringList{"say \"hi\".txt"};
+    QTest::newRow("double quote first, then a space")
+            << QStringList{"\"quoted\" name.txt", "b.txt"}
+            << QStringList{"\"quoted\" name.txt", "b.txt"};
+    QTest::newRow("double quote last")
+            << QStringList{"end \"", "b.txt"} << QStringList{"end \"", "b.txt"};
+    QTest::newRow("leading spaces") << QStringList{"  lead.txt"} << QStringList{"  lead.txt"};
+    QTest::newRow("begins with - after --")
+            << QStringList{"--", "-dash.txt", "-h"} << QStringList{"-dash.txt", "-h"};
+    QTest::newRow("a Qt option after --")
+            << QStringList{"--", "-reverse"} << QStringList{"-reverse"};
+    QTest::newRow("+N after --") << QStringList{"--", "+5"} << QStringList{"+5"};
+}
+
+void tst_Handoff::namesHandedOverAsGiven()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, names);
+
+    const QString firstDir = makeDir(QStringLiteral("first"));
+    const QString secondDir = makeDir(QStringLiteral("second"));
+    QStringList expected;
+    for (const QString &name : names)
+        expected << makeFile(secondDir + QLatin1Char('/') + name);
+    expected.sort();
+    const QString firstConfig = makeDir(QStringLiteral("first-config"));
+    QProcess *first = start({}, firstDir, firstConfig);
+    QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
+
+    QProcess *second = start(arguments, secondDir, makeDir(QStringLiteral("second-config")));
+    QVERIFY(second->waitForFinished(kTimeoutMs));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(endAndListFiles(*first, firstConfig), expected);
+}
+
+void tst_Handoff::linesThroughTheHandOff_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // a name in braces is a file of this test
+    QTest::addColumn<QList<int>>("lines");      // of the documents, in table order
+
+    QTest::newRow("+N") << QStringList{"+3", "{five}"} << QList<int>{3};
+    QTest::newRow("--line N") << QStringList{"--line", "2", "{five}"} << QList<int>{2};
+    QTest::newRow("--line=N beyond the end") << QStringList{"--line=40", "{five}"} << QList<int>{5};
+    QTest::newRow("each file its own line")
+            << QStringList{"{two}", "+4", "{five}", "--line", "2", "{quoted}"}
+            << QList<int>{1, 4, 2};
+}
+
+void tst_Handoff::linesThroughTheHandOff()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<int>, lines);
+
+    QVERIFY(startFrame(std::make_unique<ScriptedPrompts>()));
+    const QString dir = makeDir(QStringLiteral("work"));
+    const QMap<QString, std::pair<QString, QByteArray>> files{
+            {"five", {"five.txt", "1\r\n2\r\n3\r\n4\r\n5\r\n"}},
+            {"two", {"two.txt", "a\r\nb"}},
+            {"quoted", {"say \"hi\".txt", "x\r\ny\r\nz\r\n"}},
+    };
+    QStringList expected;
+    for (QString &argument : arguments) {
+        if (!argument.startsWith(QLatin1Char('{')))
+            continue;
+        const auto &[name, bytes] = files[argument.mid(1, argument.size() - 2)];
+        QFile file(dir + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        argument = name;
+        expected << file.fileName();
+    }
+
+    // This process is the running copy; the second start is the program.
+    QProcess *second = start(arguments, dir, makeDir(QStringLiteral("second-config")));
+    QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, kTimeoutMs);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(captions(), expected);
+    const DocTable &Docs = m_frame->module().Docs;
+    QList<int> caretLines;
+    for (int i = 1; i <= Docs.Count(); ++i)
+        caretLines << Docs[i].Frm->Text1->GetLineFromChar(Docs[i].Frm->Text1->SelStart()) + 1;
+    QCOMPARE(caretLines, lines);
+}
+
 void tst_Handoff::secondStartWithoutFiles()
 {
     const QString dir = makeDir(QStringLiteral("work"));
@@ -946,9 +1192,41 @@ void tst_Handoff::secondStartWithoutFiles()
 
     // The first copy still owns the socket: a file handed over now opens there.
     const QString file = makeFile(dir + QStringLiteral("/late.txt"));
-    QVERIFY(SingleInstance::HandOff(QStringLiteral("late.txt"), dir));
+    QVERIFY(SingleInstance::HandOff({{QStringLiteral("late.txt"), 0}}, dir));
     QCOMPARE(endAndListFiles(*first, firstConfig), QStringList{file});
     QCOMPARE(endAndListFiles(*second, secondConfig), QStringList());
+}
+
+void tst_Handoff::runningCopyThatCannotRead_data()
+{
+    QTest::addColumn<Peer>("peer");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("refuses the message") << Refuses << "could not read the hand-off";
+    QTest::newRow("older copy: closes without an answer") << OlderCopy << "did not take the files";
+}
+
+void tst_Handoff::runningCopyThatCannotRead()
+{
+    QFETCH(Peer, peer);
+    QFETCH(QString, message);
+
+    // The files are not lost: the start says why and opens them in a frame of its own.
+    occupy(peer);
+    if (QTest::currentTestFailed())
+        return;
+    const QString dir = makeDir(QStringLiteral("work"));
+    const QString config = makeDir(QStringLiteral("program-config"));
+    const QString file = makeFile(dir + QStringLiteral("/c.txt"));
+    QProcess *program = start({file}, dir, config);
+    QString error;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+            (error += QString::fromUtf8(program->readAllStandardError())).contains(message),
+            qPrintable(error),
+            kTimeoutMs);
+    QTest::qWait(kStaysMs);
+    QCOMPARE(program->state(), QProcess::Running);
+    QCOMPARE(endAndListFiles(*program, config), QStringList{file});
 }
 
 void tst_Handoff::startWithoutRunningCopy_data()
@@ -982,7 +1260,7 @@ void tst_Handoff::startWithoutRunningCopy()
 
     // It serves in place of the dead copy.
     const QString late = makeFile(dir + QStringLiteral("/late.txt"));
-    QVERIFY(SingleInstance::HandOff(late, dir));
+    QVERIFY(SingleInstance::HandOff({{late, 0}}, dir));
     QStringList expected{file, late};
     expected.sort();
     QCOMPARE(endAndListFiles(*program, config), expected);
@@ -996,10 +1274,13 @@ void tst_Handoff::hugeHandOffKeepsAnswering()
     QProcess *program = start({}, dir, config);
     QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
 
-    // A megabyte of spaces, then a file from the next start.
+    // A megabyte of spaces, as an older copy sends it, then a file from the next start.
     const qsizetype spaces = HandoffMessage::kLargestBody - dir.toUtf8().size() - 1;
-    QVERIFY(SingleInstance::HandOff(QString(spaces, QLatin1Char(' ')), dir));
-    QVERIFY2(SingleInstance::HandOff(file, dir), "the running copy did not answer the next start");
+    QByteArray answer;
+    QVERIFY(exchange(framed(body(dir.toUtf8(), QByteArray(spaces, ' '))), 0, false, &answer));
+    QCOMPARE(answer, QByteArray("K"));
+    QVERIFY2(SingleInstance::HandOff({{file, 0}}, dir),
+             "the running copy did not answer the next start");
     QCOMPARE(endAndListFiles(*program, config), QStringList{file});
 }
 
@@ -1021,7 +1302,7 @@ void tst_Handoff::terminationDuringMessage()
     QProcess *program = start(handedOver ? QStringList() : QStringList{missing}, dir, config);
     QTRY_VERIFY_WITH_TIMEOUT(serving(), kTimeoutMs);
     if (handedOver)
-        QVERIFY(SingleInstance::HandOff(missing, dir));
+        QVERIFY(SingleInstance::HandOff({{missing, 0}}, dir));
 
     // "Can't open file" shows; the frame closes, and the program must end with it.
     program->terminate();

@@ -180,6 +180,8 @@ private slots:
     void splitCommandLine();
     void parseArguments_data();
     void parseArguments();
+    void caretOnTheLineAsked_data();
+    void caretOnTheLineAsked();
 
     void toolbarLayoutAtLoad_data();
     void toolbarLayoutAtLoad();
@@ -192,8 +194,9 @@ private slots:
 private:
     // A new frame with scripted prompts and dialogs, not loaded yet; any earlier frame goes.
     frmParent &makeFrame();
-    // A new frame, loaded with the command line.
-    bool start(const QString &commandLine = {});
+    // A new frame, loaded as the program starts it with these arguments (in the current
+    // directory); false when they are not a start that runs, or its start-up failed.
+    bool start(const QStringList &arguments = {});
     // Writes "name=value" pairs to the settings, as an earlier run left them.
     static void store(const QStringList &pairs);
     // A value as the settings file holds it; invalid when it is not there.
@@ -249,9 +252,17 @@ frmParent &tst_Startup::makeFrame()
     return *frame;
 }
 
-bool tst_Startup::start(const QString &commandLine)
+bool tst_Startup::start(const QStringList &arguments)
 {
-    return Startup::Load(makeFrame(), commandLine, QDir::currentPath());
+    const CommandLine::Invocation invocation = CommandLine::Parse(arguments);
+    if (invocation.action != CommandLine::Invocation::Run)
+        return false;
+    QList<QByteArray> bytes;
+    for (const QString &argument : arguments)
+        bytes << QFile::encodeName(argument);
+    const Startup::Request request
+            = Startup::Requested(invocation, bytes, QFile::encodeName(QDir::currentPath()));
+    return Startup::Load(makeFrame(), request.files, request.workingDirectory, request.refused);
 }
 
 void tst_Startup::store(const QStringList &pairs)
@@ -670,7 +681,7 @@ void tst_Startup::commandLineOpensItsFiles()
 {
     const QString spaced = writeFile(QStringLiteral("my notes.txt"), "one\r\n");
     const QString plain = writeFile(QStringLiteral("b.txt"), "two\r\n");
-    QVERIFY(start(CommandLine::Join({spaced, plain})));
+    QVERIFY(start({spaced, plain}));
 
     QCOMPARE(captions(), QStringList({spaced, plain}));
     QCOMPARE(frame->ActiveDocument(), frame->module().Docs[2].Frm);
@@ -684,11 +695,14 @@ void tst_Startup::commandLineWhoseFilesAllFail()
     store({"RecentFile1=&1 /p/a.txt"});
     const QString missing = dir->filePath(QStringLiteral("missing.txt"));
     const QString folder = dir->path();
-    QVERIFY(start(missing + QLatin1Char(' ') + folder));
+    QVERIFY(start({missing, folder}));
 
     QCOMPARE(prompts->records.size(), 2);
-    QCOMPARE(prompts->records[0].prompt, "Can't open file: " + missing);
-    QCOMPARE(prompts->records[1].prompt, "Can't open file: " + folder);
+    // The first line of each message names the file; what follows is the reason.
+    QCOMPARE(prompts->records[0].prompt.section(QLatin1Char('\r'), 0, 0),
+             "Can't open file: " + missing);
+    QCOMPARE(prompts->records[1].prompt.section(QLatin1Char('\r'), 0, 0),
+             "Can't open file: " + folder);
     QCOMPARE(captions(), QStringList({"Document1"}));
     QCOMPARE(recentEntries(frame->menus->mnuFileRecent), QStringList({"separator", "&1 /p/a.txt"}));
     QCOMPARE(recentEntries(frame->module().Docs[1].Frm->menus->mnuFileRecent), QStringList());
@@ -723,33 +737,164 @@ void tst_Startup::parseArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("action");
-    QTest::addColumn<QString>("commandLine");
+    // For Run: the names given, each followed by "@" and its line when it has one.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("optionsEnd");
+    QTest::addColumn<QString>("message"); // for Error: a part of it
 
     const int run = CommandLine::Invocation::Run;
-    QTest::newRow("files joined, the spaced one quoted")
-            << QStringList{"a.txt", "/My Files/b.txt"} << run << "a.txt \"/My Files/b.txt\"";
-    QTest::newRow("no arguments") << QStringList() << run << "";
-    QTest::newRow("help") << QStringList{"a.txt", "--help"} << int(CommandLine::Invocation::Help)
-                          << "";
-    QTest::newRow("version") << QStringList{"--version"} << int(CommandLine::Invocation::Version)
-                             << "";
-    QTest::newRow("after -- an option is a file")
-            << QStringList{"--", "--help", "a.txt"} << run << "--help a.txt";
-    QTest::newRow("unknown option")
-            << QStringList{"--x"} << int(CommandLine::Invocation::Error) << "";
+    const int help = CommandLine::Invocation::Help;
+    const int version = CommandLine::Invocation::Version;
+    const int error = CommandLine::Invocation::Error;
+    const QStringList none;
+
+    QTest::newRow("files in order") << QStringList{"a.txt", "/My Files/b.txt"} << run
+                                    << QStringList{"a.txt", "/My Files/b.txt"} << -1 << "";
+    QTest::newRow("no arguments") << QStringList() << run << none << -1 << "";
+    QTest::newRow("names as given")
+            << QStringList{"say \"hi\".txt", "\"q\" r", "  lead.txt", "-"} << run
+            << QStringList{"say \"hi\".txt", "\"q\" r", "  lead.txt", "-"} << -1 << "";
+    QTest::newRow("an empty argument names no file")
+            << QStringList{"", "a.txt"} << run << QStringList{"a.txt"} << -1 << "";
+    QTest::newRow("--help after a file")
+            << QStringList{"a.txt", "--help"} << help << none << -1 << "";
+    QTest::newRow("-h") << QStringList{"-h"} << help << none << -1 << "";
+    QTest::newRow("--version") << QStringList{"--version"} << version << none << -1 << "";
+    QTest::newRow("-v") << QStringList{"-v"} << version << none << -1 << "";
+    QTest::newRow("after -- everything is a file")
+            << QStringList{"a.txt", "--", "--help", "-h", "+3", "--line", "--"} << run
+            << QStringList{"a.txt", "--help", "-h", "+3", "--line", "--"} << 1 << "";
+    QTest::newRow("Qt's options and their values are no files")
+            << QStringList{"-platform", "offscreen", "--style", "fusion", "-reverse", "a.txt"}
+            << run << QStringList{"a.txt"} << -1 << "";
+    QTest::newRow("+N") << QStringList{"+3", "a.txt", "b.txt"} << run
+                        << QStringList{"a.txt@3", "b.txt"} << -1 << "";
+    QTest::newRow("--line N") << QStringList{"--line", "7", "a.txt"} << run
+                              << QStringList{"a.txt@7"} << -1 << "";
+    QTest::newRow("--line=N") << QStringList{"--line=7", "a.txt"} << run << QStringList{"a.txt@7"}
+                              << -1 << "";
+    QTest::newRow("a line is for the file after it")
+            << QStringList{"a.txt", "+2", "b.txt", "--line", "4", "c.txt"} << run
+            << QStringList{"a.txt", "b.txt@2", "c.txt@4"} << -1 << "";
+    QTest::newRow("the later of two lines counts") << QStringList{"+2", "--line", "5", "a.txt"}
+                                                   << run << QStringList{"a.txt@5"} << -1 << "";
+    QTest::newRow("+0 is the first line")
+            << QStringList{"+0", "a.txt"} << run << QStringList{"a.txt@1"} << -1 << "";
+    QTest::newRow("a line beyond any int") << QStringList{"+99999999999999999999", "a.txt"} << run
+                                           << QStringList{"a.txt@2147483647"} << -1 << "";
+    QTest::newRow("+ without digits is a name") << QStringList{"+", "+x.txt", "+3a"} << run
+                                                << QStringList{"+", "+x.txt", "+3a"} << -1 << "";
+
+    QTest::newRow("unknown long option") << QStringList{"--x"} << error << none << -1 << "'--x'";
+    QTest::newRow("unknown short option")
+            << QStringList{"-x", "a.txt"} << error << none << -1 << "'-x'";
+    QTest::newRow("two unknown options")
+            << QStringList{"--x=1", "-y"} << error << none << -1 << "'--x', '-y'";
+    QTest::newRow("value for --help")
+            << QStringList{"--help=yes"} << error << none << -1 << "--help";
+    QTest::newRow("--line without a value")
+            << QStringList{"--line"} << error << none << -1 << "--line";
+    QTest::newRow("--line with no number")
+            << QStringList{"--line", "abc", "a.txt"} << error << none << -1 << "'abc'";
+    QTest::newRow("--line with a negative number")
+            << QStringList{"--line", "-3", "a.txt"} << error << none << -1 << "'-3'";
+    QTest::newRow("--line followed by --")
+            << QStringList{"--line", "--", "a.txt"} << error << none << -1 << "'--'";
+    QTest::newRow("+N with no file after it")
+            << QStringList{"a.txt", "+3"} << error << none << -1 << "'+3'";
+    QTest::newRow("--line with no file after it")
+            << QStringList{"a.txt", "--line", "3"} << error << none << -1 << "'--line 3'";
+    QTest::newRow("+N before --, for the file after it")
+            << QStringList{"+3", "--", "-a.txt"} << run << QStringList{"-a.txt@3"} << 1 << "";
 }
 
 void tst_Startup::parseArguments()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, action);
-    QFETCH(QString, commandLine);
+    QFETCH(QStringList, files);
+    QFETCH(int, optionsEnd);
+    QFETCH(QString, message);
 
     const CommandLine::Invocation invocation = CommandLine::Parse(arguments);
     QCOMPARE(int(invocation.action), action);
-    QCOMPARE(invocation.commandLine, commandLine);
+    QStringList named;
+    for (const CommandLine::Invocation::FileArgument &file : invocation.files)
+        named << arguments.at(file.index)
+                         + (file.line ? QStringLiteral("@%1").arg(file.line) : QString());
+    QCOMPARE(named, files);
+    QCOMPARE(invocation.optionsEnd, optionsEnd);
+    QVERIFY2(invocation.message.contains(message), qPrintable(invocation.message));
     if (action == CommandLine::Invocation::Error)
-        QVERIFY(invocation.message.contains(arguments.constFirst()));
+        QVERIFY(!invocation.message.isEmpty());
+}
+
+void tst_Startup::caretOnTheLineAsked_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // a name in braces is a file of this test
+    QTest::addColumn<QList<int>>("lines");      // of the documents, in table order
+    QTest::addColumn<int>("messages");
+
+    QTest::newRow("+N") << QStringList{"+3", "{five}"} << QList<int>{3} << 0;
+    QTest::newRow("--line N") << QStringList{"--line", "4", "{five}"} << QList<int>{4} << 0;
+    QTest::newRow("no line: the first") << QStringList{"{five}"} << QList<int>{1} << 0;
+    QTest::newRow("last line") << QStringList{"+5", "{five}"} << QList<int>{5} << 0;
+    // The final CR LF begins no line of its own.
+    QTest::newRow("beyond the end: the last line")
+            << QStringList{"+6", "{five}"} << QList<int>{5} << 0;
+    QTest::newRow("far beyond, no final line end")
+            << QStringList{"+99999999999", "{two}"} << QList<int>{2} << 0;
+    QTest::newRow("empty file") << QStringList{"+4", "{empty}"} << QList<int>{1} << 0;
+    QTest::newRow("LF line ends") << QStringList{"+2", "{lf}"} << QList<int>{2} << 0;
+    QTest::newRow("each file its own line")
+            << QStringList{"+2", "{five}", "{two}", "--line", "4", "{lf}"} << QList<int>{2, 1, 3}
+            << 0;
+    QTest::newRow("the line of a file that does not open goes nowhere")
+            << QStringList{"{five}", "+3", "{missing}", "{two}"} << QList<int>{1, 1} << 1;
+    QTest::newRow("deep into a long file")
+            << QStringList{"+4000", "{long}"} << QList<int>{4000} << 0;
+}
+
+void tst_Startup::caretOnTheLineAsked()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<int>, lines);
+    QFETCH(int, messages);
+
+    const QMap<QString, QByteArray> contents{
+            {"five", "1\r\n2\r\n3\r\n4\r\n5\r\n"},
+            {"two", "a\r\nb"},
+            {"empty", ""},
+            {"lf", "x\ny\nz\n"},
+            {"long", QByteArray("line\r\n").repeated(5000)},
+    };
+    for (QString &argument : arguments) {
+        if (!argument.startsWith(QLatin1Char('{')))
+            continue;
+        const QString name = argument.mid(1, argument.size() - 2);
+        argument = contents.contains(name) ? writeFile(name + ".txt", contents[name])
+                                           : dir->filePath(name + ".txt");
+    }
+    QVERIFY(start(arguments));
+    QCOMPARE(prompts->records.size(), messages);
+
+    const DocTable &Docs = frame->module().Docs;
+    QList<int> caretLines;
+    for (int i = 1; i <= Docs.Count(); ++i) {
+        const frmChild *window = Docs[i].Frm;
+        const int line = window->Text1->GetLineFromChar(window->Text1->SelStart()) + 1;
+        caretLines << line;
+        QCOMPARE(window->Text1->SelLength(), 0);
+        QCOMPARE(window->menus->mnuLine->text(), QStringLiteral("|    Line %1").arg(line));
+        // The caret's line is in view.
+        const int first = window->Text1->firstVisibleLine();
+        QVERIFY2(first < line
+                         && line <= first
+                                            + window->Text1->SendScintilla(
+                                                    QsciScintillaBase::SCI_LINESONSCREEN),
+                 qPrintable(QStringLiteral("line %1, first shown %2").arg(line).arg(first + 1)));
+    }
+    QCOMPARE(caretLines, lines);
 }
 
 // Toolbar layout -----------------------------------------------------------------------
