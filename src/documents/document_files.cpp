@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 constexpr qsizetype kHtmlProbe = 1000;
@@ -24,8 +27,9 @@ void focusActiveDocument(frmParent &frame)
         active->Text1->SetFocus();
 }
 
-// The message for a file that cannot be opened, with the reason when one is known.
-void cannotOpen(frmParent &frame, const QString &path, const QString &reason = {})
+// The message for a file that cannot be opened: its path, and the reason on a line of
+// its own.
+void cannotOpen(frmParent &frame, const QString &path, const QString &reason)
 {
     QString text = QStringLiteral("Can't open file: ") + path;
     if (!reason.isEmpty())
@@ -35,10 +39,23 @@ void cannotOpen(frmParent &frame, const QString &path, const QString &reason = {
 }
 
 // Opens a regular file for reading; pipes, devices and directories are refused, since
-// reading them could block or never end.
-bool openForReading(QFile &file)
+// reading them could block or never end. On failure *reason says why.
+bool openForReading(QFile &file, QString *reason)
 {
-    return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
+    const QFileInfo info(file.fileName());
+    if (info.isDir()) {
+        *reason = QString::fromLocal8Bit(std::strerror(EISDIR));
+        return false;
+    }
+    if (info.exists() && !info.isFile()) {
+        *reason = QStringLiteral("Not a regular file");
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString(); // the system's word: no such file, no permission
+        return false;
+    }
+    return true;
 }
 
 // Writes the text and the final CR LF; a failed write leaves the old file whole (see
@@ -63,8 +80,9 @@ void OpenDocument(frmParent &frame, const QString &path)
         return;
     {
         QFile trial(path);
-        if (!openForReading(trial)) {
-            cannotOpen(frame, path);
+        QString reason;
+        if (!openForReading(trial, &reason)) {
+            cannotOpen(frame, path, reason);
             return;
         }
     }
@@ -129,7 +147,7 @@ bool SaveDocumentAs(frmParent &frame, std::int16_t index)
         return false;
     const QString path = dialog.FileName;
     if (QFileInfo::exists(path)
-        && frame.prompts().MsgBox(QStringLiteral("Overwrite?"),
+        && frame.prompts().MsgBox(path + QStringLiteral("\r\rOverwrite?"),
                                   Prompts::OKCancel | Prompts::Question)
                    == Prompts::Cancel) {
         focusActiveDocument(frame);
@@ -194,8 +212,9 @@ void Insert(frmChild &window)
         return;
     for (const QString &path : FileNames::SplitFileList(result)) {
         QFile file(path);
-        if (!openForReading(file)) {
-            cannotOpen(frame, path);
+        QString reason;
+        if (!openForReading(file, &reason)) {
+            cannotOpen(frame, path, reason);
             continue;
         }
         // The document with the file in it must stay within what a document holds.

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -418,7 +420,7 @@ void tst_DocumentFiles::saveAsOntoExistingFile()
 
     QCOMPARE(Module1::SaveDocumentAs(t.frame(), 1), written);
     QCOMPARE(t.prompts->records.size(), 1);
-    QCOMPARE(t.prompts->records[0].prompt, QStringLiteral("Overwrite?"));
+    QCOMPARE(t.prompts->records[0].prompt, path + QStringLiteral("\r\rOverwrite?"));
     QCOMPARE(t.prompts->records[0].style, Prompts::OKCancel | Prompts::Question);
     QCOMPARE(contents(path), written ? QByteArray("new\r\n") : QByteArray("old contents\r\n"));
     QCOMPARE(window->Caption(), written ? path : QStringLiteral("Document1"));
@@ -564,17 +566,23 @@ void tst_DocumentFiles::saveThroughLinks()
 void tst_DocumentFiles::openRefusesWhatIsNoFile_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing file") << "missing";
-    QTest::newRow("directory") << "directory";
-    QTest::newRow("device /dev/zero") << "device";
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("file unreadable by its mode") << "unreadable";
+    const auto system = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    QTest::newRow("missing file") << "missing" << system(ENOENT);
+    QTest::newRow("directory") << "directory" << system(EISDIR);
+    QTest::newRow("device /dev/zero") << "device"
+                                      << "Not a regular file";
+    QTest::newRow("FIFO") << "fifo"
+                          << "Not a regular file";
+    QTest::newRow("file unreadable by its mode") << "unreadable" << system(EACCES);
 }
 
+// The message names the file and, on a line of its own, the reason.
 void tst_DocumentFiles::openRefusesWhatIsNoFile()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
 
     TestFrame t;
     QString path = t.dir.filePath("thing");
@@ -594,7 +602,7 @@ void tst_DocumentFiles::openRefusesWhatIsNoFile()
 
     Module1::OpenDocument(t.frame(), path);
     QCOMPARE(t.prompts->records.size(), 1);
-    QCOMPARE(t.prompts->records[0].prompt, "Can't open file: " + path);
+    QCOMPARE(t.prompts->records[0].prompt, "Can't open file: " + path + "\r\r" + reason);
     QCOMPARE(t.prompts->records[0].style, int(Prompts::Exclamation));
     QCOMPARE(t.frame().module().Docs.Count(), 1);
     QCOMPARE(t.frame().ActiveDocument(), first);
@@ -799,7 +807,9 @@ void tst_DocumentFiles::insertChosenFiles()
     QCOMPARE(window->Caption(), QStringLiteral("Document1"));
     QCOMPARE(t.prompts->records.size(), missing.size());
     for (qsizetype i = 0; i < missing.size(); ++i) {
-        QCOMPARE(t.prompts->records[i].prompt, "Can't open file: " + t.dir.filePath(missing[i]));
+        QCOMPARE(t.prompts->records[i].prompt,
+                 "Can't open file: " + t.dir.filePath(missing[i]) + "\r\r"
+                         + QString::fromLocal8Bit(std::strerror(ENOENT)));
         QCOMPARE(t.prompts->records[i].style, int(Prompts::Exclamation));
     }
 }

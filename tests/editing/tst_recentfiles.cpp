@@ -10,6 +10,9 @@
 #include <QAction>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 class tst_RecentFiles : public QObject
 {
     Q_OBJECT
@@ -136,7 +139,9 @@ void tst_RecentFiles::entryOfAVanishedFile()
     Module1::AddRecentFile(t->frame(), path);
     window->menus->mnuFileRecent[1]->trigger();
     QCOMPARE(t->prompts->records.size(), 1);
-    QCOMPARE(t->prompts->records.first().prompt, QStringLiteral("Can't open file: ") + path);
+    QCOMPARE(t->prompts->records.first().prompt,
+             QStringLiteral("Can't open file: ") + path + QStringLiteral("\r\r")
+                     + QString::fromLocal8Bit(std::strerror(ENOENT)));
     QCOMPARE(entries(t->frame().menus->mnuFileRecent), QStringList{path});
     QCOMPARE(t->frame().module().Docs.Count(), 1);
 }
