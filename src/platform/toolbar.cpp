@@ -2,10 +2,14 @@
 
 #include "toolbar_customize.h"
 
+#include <QActionEvent>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPixmap>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 
 Toolbar::Toolbar(const QString &name, QWidget *parent)
     : QToolBar(name, parent)
@@ -133,6 +137,37 @@ void Toolbar::Customize()
         return;
     if (RestoreLayout(dialog.Layout()))
         emit LayoutChanged();
+}
+
+void Toolbar::actionEvent(QActionEvent *event)
+{
+    QToolBar::actionEvent(event);
+    // Each button the toolbar makes for an action shows its tip through this toolbar.
+    if (event->type() == QEvent::ActionAdded) {
+        if (QWidget *button = widgetForAction(event->action()))
+            button->installEventFilter(this);
+    }
+}
+
+bool Toolbar::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt takes a tip that looks like markup for rich text, and would show "<UL>" as an
+    // empty list and "<B> (Ctrl+B)" as a bold " (Ctrl+B)". The tip goes as escaped text.
+    if (event->type() == QEvent::ToolTip) {
+        auto *button = qobject_cast<QToolButton *>(watched);
+        const QAction *action = button ? button->defaultAction() : nullptr;
+        if (action) {
+            const QString tip = action->toolTip();
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                                   Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap),
+                                   button);
+            return true;
+        }
+    }
+    return QToolBar::eventFilter(watched, event);
 }
 
 void Toolbar::mouseDoubleClickEvent(QMouseEvent *event)

@@ -3,7 +3,8 @@
 #include <QIcon>
 #include <QToolBar>
 
-// A toolbar whose buttons are found by key. A click reports the button's key.
+// A toolbar whose buttons are found by key. A click reports the button's key. Tooltips are
+// plain text: a tip such as "<B> (Ctrl+B)" shows as written.
 class Toolbar : public QToolBar
 {
     Q_OBJECT
@@ -39,6 +40,8 @@ public:
     void Customize();
 
 protected:
+    void actionEvent(QActionEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 

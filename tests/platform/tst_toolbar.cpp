@@ -2,11 +2,15 @@
 #include "platform/toolbar_customize.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 class tst_Toolbar : public QObject
 {
@@ -20,6 +24,8 @@ private slots:
     void oneClickAfterRestoringTwice();
     void customizeDialog_data();
     void customizeDialog();
+    void tipsShowAsWritten_data();
+    void tipsShowAsWritten();
 
 private:
     std::unique_ptr<Toolbar> toolbar;
@@ -37,6 +43,7 @@ void tst_Toolbar::init()
 
 void tst_Toolbar::cleanup()
 {
+    QToolTip::hideText();
     toolbar.reset();
 }
 
@@ -93,6 +100,51 @@ void tst_Toolbar::customizeDialog()
     toolbar->Customize();
     QCOMPARE(toolbar->Layout(), layout);
     QCOMPARE(changed.count(), accept ? 1 : 0);
+}
+
+void tst_Toolbar::tipsShowAsWritten_data()
+{
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<bool>("rearranged");
+    QTest::newRow("a tag") << "<UL>" << false;
+    QTest::newRow("a tag and its key") << "<B> (Ctrl+B)" << false;
+    QTest::newRow("quotes") << "<A href=\"\"> (Ctrl+L)" << false;
+    QTest::newRow("after rearranging") << "Other tag: < ... ></ ... >" << true;
+    QTest::newRow("no markup") << "Cut (Ctrl+X)" << false;
+}
+
+// The tip shows exactly as written, also on the buttons a new arrangement makes.
+void tst_Toolbar::tipsShowAsWritten()
+{
+    QFETCH(QString, tip);
+    QFETCH(bool, rearranged);
+    toolbar->AddButton("tag", tip, QIcon());
+    if (rearranged)
+        QVERIFY(toolbar->RestoreLayout("tag,|,a,b,c"));
+    QWidget *button = toolbar->widgetForAction(toolbar->Button("tag"));
+    QVERIFY(button);
+    const QPoint centre = button->rect().center();
+    QHelpEvent request(QEvent::ToolTip, centre, button->mapToGlobal(centre));
+    QApplication::sendEvent(button, &request);
+
+    QLabel *shown = nullptr;
+    QTRY_VERIFY((shown = [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+                return qobject_cast<QLabel *>(w);
+        }
+        return static_cast<QLabel *>(nullptr);
+    }()));
+    // The text as a reader sees it.
+    QTextDocument seen;
+    if (shown->textFormat() == Qt::PlainText
+        || (shown->textFormat() == Qt::AutoText && !Qt::mightBeRichText(shown->text())))
+        seen.setPlainText(shown->text());
+    else
+        seen.setHtml(shown->text());
+    QCOMPARE(seen.toPlainText(), tip);
+    // The button's own tip, which the customise dialog lists, stays the plain text.
+    QCOMPARE(toolbar->Button("tag")->toolTip(), tip);
 }
 
 QTEST_MAIN(tst_Toolbar)
