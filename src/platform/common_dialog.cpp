@@ -5,9 +5,65 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QUrl>
+
+namespace {
+
+// The help window; Esc closes it.
+class HelpWindow : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QTextBrowser::keyPressEvent(e);
+    }
+};
+
+// Where a help window of the given size goes, its frame's top left corner: beside the
+// frame where the screen has room for it, otherwise centred on the frame but below the
+// frame's menus, so that it covers neither the menus nor, where it can, the documents.
+QPoint helpPlace(const QWidget &frame, const QSize &size)
+{
+    const QRect outer = frame.frameGeometry();
+    const QRect inner = frame.geometry();
+    const QScreen *screen = frame.screen();
+    const QRect area = screen ? screen->availableGeometry() : outer;
+    // The help window gets the same decorations as the frame.
+    const QSize whole = size.grownBy(QMargins(inner.left() - outer.left(),
+                                              inner.top() - outer.top(),
+                                              outer.right() - inner.right(),
+                                              outer.bottom() - inner.bottom()));
+    const auto within
+            = [](int value, int low, int high) { return std::max(low, std::min(value, high)); };
+    const int top = within(outer.top(), area.top(), area.bottom() + 1 - whole.height());
+    if (outer.right() + whole.width() <= area.right())
+        return {outer.right() + 1, top};
+    if (outer.left() - whole.width() >= area.left())
+        return {outer.left() - whole.width(), top};
+    int menusBottom = inner.top();
+    if (const auto *main = qobject_cast<const QMainWindow *>(&frame); main && main->menuWidget())
+        menusBottom = main->menuWidget()->mapToGlobal(QPoint(0, main->menuWidget()->height())).y();
+    const QPoint centred = outer.center() - QPoint(whole.width() / 2, whole.height() / 2);
+    return {within(centred.x(), area.left(), area.right() + 1 - whole.width()),
+            within(std::max(centred.y(), menusBottom),
+                   area.top(),
+                   area.bottom() + 1 - whole.height())};
+}
+
+} // namespace
 
 QtDialogBackend::QtDialogBackend(QWidget *parent)
     : m_parent(parent)
@@ -62,12 +118,14 @@ bool QtDialogBackend::showHelp(const QString &helpFile, int command)
     if (!m_viewer) {
         // A window of the frame's own: when the frame closes the program ends, the help
         // with it, rather than keep running for a help window alone.
-        m_viewer = new QTextBrowser(m_parent);
+        m_viewer = new HelpWindow(m_parent);
         m_viewer->setWindowFlag(Qt::Window);
         m_viewer->setAttribute(Qt::WA_DeleteOnClose);
         m_viewer->setWindowTitle(QStringLiteral("Quillix Help"));
         m_viewer->setOpenExternalLinks(true);
         m_viewer->resize(640, 480);
+        if (m_parent)
+            m_viewer->move(helpPlace(*m_parent->window(), m_viewer->size()));
     }
     // At the contents: the file's top, wherever its links had led.
     m_viewer->setSource(QUrl::fromLocalFile(helpFile));

@@ -1,6 +1,12 @@
 #include "support/scripted_dialogs.h"
 
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 class tst_CommonDialog : public QObject
 {
@@ -14,6 +20,8 @@ private slots:
     void oneFile();
     void severalFiles();
     void font();
+    void helpWindowPlace_data();
+    void helpWindowPlace();
 
 private:
     std::unique_ptr<CommonDialog> dialog;
@@ -94,6 +102,52 @@ void tst_CommonDialog::font()
     QCOMPARE(dialog->FontName, QStringLiteral("Courier"));
     QCOMPARE(dialog->FontSize, 12.0);
     QVERIFY(dialog->FontBold);
+}
+
+void tst_CommonDialog::helpWindowPlace_data()
+{
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("room beside the frame") << false;
+    QTest::newRow("frame filling the screen") << true;
+}
+
+// The help window covers none of the frame's menus, and Esc closes it.
+void tst_CommonDialog::helpWindowPlace()
+{
+    QFETCH(bool, maximized);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("help.html")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><h1>Contents</h1></body></html>");
+    file.close();
+
+    QMainWindow frame;
+    frame.menuBar()->addMenu(QStringLiteral("&File"));
+    frame.menuBar()->addMenu(QStringLiteral("&Help"));
+    const QRect area = frame.screen()->availableGeometry();
+    if (maximized)
+        frame.setGeometry(area);
+    else if (area.width() >= 800 && area.height() >= 500)
+        frame.setGeometry(QRect(area.topLeft() + QPoint(10, 10), QSize(120, 240)));
+    else
+        QSKIP("the screen has no room for the help window beside a frame");
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+    QtDialogBackend viewer(&frame);
+    QVERIFY(viewer.showHelp(file.fileName(), 3));
+    QTextBrowser *help = viewer.helpViewer();
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    const QRect menus(frame.menuBar()->mapToGlobal(QPoint(0, 0)), frame.menuBar()->size());
+    QVERIFY2(!help->frameGeometry().intersects(menus),
+             qPrintable(QStringLiteral("help at %1,%2").arg(help->x()).arg(help->y())));
+    if (!maximized) // room enough beside it: the frame stays in sight
+        QVERIFY(!help->frameGeometry().intersects(frame.frameGeometry()));
+    QVERIFY(area.contains(help->frameGeometry()));
+
+    QTest::keyClick(help, Qt::Key_Escape);
+    QTRY_VERIFY(!viewer.helpViewer());
 }
 
 QTEST_MAIN(tst_CommonDialog)
