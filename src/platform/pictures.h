@@ -7,8 +7,13 @@
 
 #include <functional>
 
-// 16 x 16 toolbar pictures drawn in code, so they show on any machine, with or without
-// an icon theme.
+// Toolbar pictures drawn in code, so they show on any machine, with or without an icon
+// theme. A picture is drawn on a 16 x 16 grid and painted anew for each size and pixel
+// density it is shown at, so it stays sharp on a scaled screen.
+//
+// On a dark theme (the application palette's window darker than its text) the dark
+// colours of a picture show with their lightness mirrored, keeping their hue: black ink
+// shows white, dark blue shows light blue. Light colours stay as they are.
 namespace Pictures {
 
 QIcon drawn(const std::function<void(QPainter &)> &paint);

@@ -59,6 +59,7 @@ TextEditor::TextEditor(QWidget *parent)
     m_fontName = QStringLiteral("Arial");
     m_fontSize = 9;
     applyFont();
+    applyColours();
 
     connect(this,
             &QsciScintillaBase::SCN_MODIFIED,
@@ -431,6 +432,21 @@ void TextEditor::applyFont()
     send(SCI_STYLECLEARALL);
 }
 
+void TextEditor::applyColours()
+{
+    // The desktop's theme decides: a dark one gives light text on a dark ground.
+    const auto colour = [this](QPalette::ColorRole role) {
+        const QColor c = palette().color(QPalette::Active, role);
+        return long(c.red() | c.green() << 8 | c.blue() << 16);
+    };
+    send(SCI_STYLESETFORE, STYLE_DEFAULT, colour(QPalette::Text));
+    send(SCI_STYLESETBACK, STYLE_DEFAULT, colour(QPalette::Base));
+    send(SCI_STYLECLEARALL);
+    send(SCI_SETCARETFORE, colour(QPalette::Text));
+    send(SCI_SETSELFORE, 1, colour(QPalette::HighlightedText));
+    send(SCI_SETSELBACK, 1, colour(QPalette::Highlight));
+}
+
 void TextEditor::SetFontName(const QString &name)
 {
     m_fontName = name;
@@ -535,6 +551,13 @@ bool TextEditor::event(QEvent *e)
     const bool handled = QsciScintilla::event(e);
     flushNotifications();
     return handled;
+}
+
+void TextEditor::changeEvent(QEvent *e)
+{
+    QsciScintilla::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange)
+        applyColours();
 }
 
 bool TextEditor::viewportEvent(QEvent *e)

@@ -154,6 +154,7 @@ signals:
 
 protected:
     bool event(QEvent *e) override;
+    void changeEvent(QEvent *e) override;
     bool viewportEvent(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
@@ -172,6 +173,8 @@ private:
     void installDocument(void *document);
     void applyDocumentSettings();
     void applyFont();
+    // Paper, text, caret and selection in the colours of the widget's palette.
+    void applyColours();
     void installKeyMap();
     static bool typesText(const QKeyEvent *e);
     // The same key, typing nothing.
