@@ -1,6 +1,7 @@
 #include "frame/command_line.h"
 #include "frame/frmparent.h"
 #include "frame/startup.h"
+#include "platform/font_names.h"
 #include "platform/pictures.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ int main(int argc, char *argv[])
     std::vector<char *> qtArgv(argv, argv + qtArgc);
     qtArgv.push_back(nullptr);
     QApplication app(qtArgc, qtArgv.data());
+    FontNames::InstallSubstitutes();
     QApplication::setApplicationName(QStringLiteral("Quillix"));
     QApplication::setOrganizationName(QStringLiteral("ZR"));
     QApplication::setWindowIcon(Pictures::programIcon());
