@@ -10,11 +10,13 @@
 #include "html/list_table_builders.h"
 #include "platform/prompts.h"
 #include "platform/text_editor.h"
+#include "search/difference.h"
 #include "search/frmfind.h"
 #include "search/search_commands.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -433,6 +435,39 @@ Measured buildFromLines(Session &s, const Request &r, const char *button, bool a
     return m;
 }
 
+// Search > Difference (Ctrl+D) from the starts of the big document and another beside it:
+// its copy, or the same text with LF line ends.
+Measured difference(Session &s, const Request &r, const QString &otherName)
+{
+    frmChild &other = s.open(QFileInfo(r.file).dir().filePath(otherName));
+    frmChild &window = s.open(r.file); // active, maximized: Ctrl+D is pressed here
+    other.Text1->SetSelStart(0);
+    window.Text1->SetSelStart(0);
+    Session::settle(other);
+    Session::settle(window);
+    Session::ready();
+    Measured m = measure([&] {
+        Difference::FindDifference(window); // what Ctrl+D runs
+        Session::settle(window);
+    });
+    const TextEditor &a = *window.Text1;
+    const TextEditor &b = *other.Text1;
+    if (!s.prompts->messages.contains(QStringLiteral("End of document reached."))) {
+        m.check = QStringLiteral("no end message: ") + s.prompts->messages.join(' ');
+    } else if (a.SelStart() < a.Length() - 2) { // ran to this document's last line
+        m.check = expected("stop", a.SelStart(), a.Length() - 2);
+    } else { // the text before both stops is the same, CRs aside
+        QByteArray x = a.TextRange(a.SelStart() - 4096, a.SelStart());
+        QByteArray y = b.TextRange(b.SelStart() - 4096, b.SelStart());
+        x.replace("\r", "");
+        y.replace("\r", "");
+        const qsizetype n = std::min(x.size(), y.size());
+        if (x.right(n) != y.right(n))
+            m.check = QStringLiteral("the stops differ");
+    }
+    return m;
+}
+
 using RowFunction = std::function<Measured(Session &, const Request &)>;
 
 const std::map<QString, RowFunction> &rows()
@@ -445,6 +480,14 @@ const std::map<QString, RowFunction> &rows()
             {QStringLiteral("find-nocase"),
              [](Session &s, const Request &r) { return findNext(s, r, false); }},
             {QStringLiteral("replace-all"), replaceAllRow},
+            {QStringLiteral("diff-same"),
+             [](Session &s, const Request &r) {
+                 return difference(s, r, QStringLiteral("big-crlf-copy.html"));
+             }},
+            {QStringLiteral("diff-eol"),
+             [](Session &s, const Request &r) {
+                 return difference(s, r, QStringLiteral("big-lf.html"));
+             }},
             {QStringLiteral("key-after-replace"),
              [](Session &s, const Request &r) { return key(s, r, QStringLiteral("end"), true); }},
             {QStringLiteral("key-start"),

@@ -85,7 +85,7 @@ struct Row
 
 struct Files
 {
-    QString big, bigLf, small, caseText, lines, tabbedLines;
+    QString big, bigLf, bigCopy, small, caseText, lines, tabbedLines;
 };
 
 double median(std::vector<double> values)
@@ -345,6 +345,20 @@ std::vector<Row> tableRows(const Files &f, const QString &out, const QByteArray 
                      {QStringLiteral("s/a/bb/g"), f.big},
                      {},
                      out)},
+            {QStringLiteral("diff-same"),
+             QStringLiteral("Difference, identical copies"),
+             false,
+             f.big,
+             program(QStringLiteral("cmp of the copies"),
+                     QStringLiteral("cmp"),
+                     {f.big, f.bigCopy})},
+            {QStringLiteral("diff-eol"),
+             QStringLiteral("Difference, CR LF against LF"),
+             false,
+             f.big,
+             program(QStringLiteral("cmp of the copies"),
+                     QStringLiteral("cmp"),
+                     {f.big, f.bigCopy})},
             {QStringLiteral("key-after-replace"),
              QStringLiteral("key + repaint, end, after Replace all"),
              false,
@@ -462,6 +476,8 @@ int runTable(const Settings &settings, bool quick)
     Files f;
     f.big = dir.filePath(QStringLiteral("big-crlf.html"));
     f.bigLf = dir.filePath(QStringLiteral("big-lf.html"));
+    // Difference reads the copy and the LF document beside the big one by these names.
+    f.bigCopy = dir.filePath(QStringLiteral("big-crlf-copy.html"));
     f.small = dir.filePath(QStringLiteral("small-1k.html"));
     f.caseText = dir.filePath(QStringLiteral("case.html"));
     f.lines = dir.filePath(QStringLiteral("lines.html"));
@@ -472,9 +488,11 @@ int runTable(const Settings &settings, bool quick)
     if (!settings.only.isEmpty()) {
         std::erase_if(rows, [&](const Row &row) { return !settings.only.contains(row.name); });
     }
-    const auto needs = [&rows](const QString &file) {
+    const auto needs = [&rows, &f](const QString &file) {
         return std::any_of(rows.begin(), rows.end(), [&](const Row &row) {
-            return row.file == file || row.peer.smallFile == file;
+            const bool difference = row.name.startsWith(QLatin1String("diff-"));
+            return row.file == file || row.peer.smallFile == file
+                   || (difference && (file == f.bigCopy || file == f.bigLf));
         });
     };
     std::fprintf(stderr, "making the documents in %s\n", qPrintable(dir.path()));
@@ -482,6 +500,10 @@ int runTable(const Settings &settings, bool quick)
     const std::pair<QString, std::function<QString()>> makers[] = {
             {f.big, [&] { return BigHtml::WriteFile(f.big, bigBytes, BigHtml::CrLf); }},
             {f.bigLf, [&] { return BigHtml::WriteFile(f.bigLf, bigBytes, BigHtml::Lf); }},
+            {f.bigCopy,
+             [&] {
+                 return QFile::copy(f.big, f.bigCopy) ? QString() : QStringLiteral("cannot copy");
+             }},
             {f.small, [&] { return BigHtml::WriteFile(f.small, 1024, BigHtml::CrLf); }},
             {f.caseText,
              [&] {
