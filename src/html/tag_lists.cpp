@@ -4,6 +4,7 @@
 #include "documents/frmchild.h"
 #include "frame/frmparent.h"
 #include "frmattrib.h"
+#include "help/help_commands.h"
 #include "platform/text_editor.h"
 
 #include <QDir>
@@ -59,7 +60,11 @@ QString ListDirectory(frmParent &frame)
     const QString appDir = frame.module().AppDir;
     const QFileInfo info(appDir);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if ((!appDir.isEmpty() && info.isDir() && info.isWritable()) || data.isEmpty())
+    // An installed copy (its help file under share/) keeps the lists per user, even where
+    // its bin/ could be written (an install under ~/.local).
+    const bool installed
+            = HelpCommands::HelpFilePath(appDir) != appDir + QLatin1String(HelpCommands::kHelpFile);
+    if ((!appDir.isEmpty() && info.isDir() && info.isWritable() && !installed) || data.isEmpty())
         return appDir;
     return withSlash(data);
 }
