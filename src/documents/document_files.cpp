@@ -9,7 +9,6 @@
 #include "platform/text_file_loader.h"
 #include "platform/toolbar.h"
 #include "platform/wait_cursor.h"
-#include "recovery/recovery.h"
 #include "safe_save.h"
 
 #include <QFile>
@@ -134,7 +133,6 @@ bool WriteDocument(frmParent &frame, std::int16_t index, const QString &path)
     window->SetCaption(path);
     Docs[index].Changed = 0;
     Docs[index].HasFile = 1;
-    Recovery::Saved(*window);
     return true;
 }
 

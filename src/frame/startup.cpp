@@ -8,7 +8,6 @@
 #include "platform/ini_reader.h"
 #include "platform/settings_store.h"
 #include "platform/toolbar.h"
-#include "recovery/recovery.h"
 #include "single_instance.h"
 #include "termination.h"
 
@@ -141,7 +140,6 @@ bool Load(frmParent &frame,
                 Prompts::Exclamation);
     }
 
-    Recovery::Offer(frame);
     QString appDir = QApplication::applicationDirPath();
     if (!appDir.endsWith(QLatin1Char('/')))
         appDir += QLatin1Char('/');
