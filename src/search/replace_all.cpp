@@ -135,16 +135,17 @@ private:
         }
         const qsizetype cursor = m_from + m_out.size();
         if (m_anchor < cursor) {
-            // The CR before a hit at an LF lies just before the stretch's end.
+            // The CR before a hit at an LF lies just before the stretch's end: it leaves
+            // the new text, or the stretch takes in the control's CR before it.
             const qsizetype back = cursor - m_anchor;
             const qsizetype fromOut = std::min<qsizetype>(back, m_out.size());
             m_out.chop(fromOut);
             m_from -= back - fromOut;
         } else {
             appendReal(m_to, m_to + (m_anchor - cursor));
-            m_to += m_anchor - cursor;
         }
-        m_to += m_caret - m_anchor;
+        // The control's bytes after the stretch that the selection covers.
+        m_to += m_caret - cursor;
         m_out.append(m_replacement);
         const qsizetype change = m_replacement.size() - (m_caret - m_anchor);
         m_state.Till += change;
