@@ -5,6 +5,7 @@
 #include "editing/change_case.h"
 #include "editing/edit_commands.h"
 #include "editing/line_end_repair.h"
+#include "editing/paragraph_wrap.h"
 #include "frame/frmparent.h"
 #include "html/html_toolbar.h"
 #include "html/list_table_builders.h"
@@ -468,6 +469,26 @@ Measured difference(Session &s, const Request &r, const QString &otherName)
     return m;
 }
 
+// Edit > Paragraph Wrap (Ctrl+6) with the caret at the start of a document that is one
+// paragraph: every CR LF becomes a space, and the caret ends at the end.
+Measured paragraphWrap(Session &s, const Request &r)
+{
+    frmChild &window = s.open(r.file);
+    window.Text1->SetSelStart(0);
+    Session::settle(window);
+    const qint64 before = window.Text1->Length();
+    const qint64 pairs = lineEndsIn(r.file).second;
+    Session::ready();
+    Measured m = measure([&] {
+        ParagraphWrap::Wrap(window);
+        Session::settle(window);
+    });
+    m.check = expected("length", window.Text1->Length(), before - pairs);
+    if (m.check == QLatin1String("ok") && window.Text1->SelStart() != window.Text1->Length())
+        m.check = QStringLiteral("caret not at the end");
+    return m;
+}
+
 using RowFunction = std::function<Measured(Session &, const Request &)>;
 
 const std::map<QString, RowFunction> &rows()
@@ -480,6 +501,7 @@ const std::map<QString, RowFunction> &rows()
             {QStringLiteral("find-nocase"),
              [](Session &s, const Request &r) { return findNext(s, r, false); }},
             {QStringLiteral("replace-all"), replaceAllRow},
+            {QStringLiteral("wrap"), paragraphWrap},
             {QStringLiteral("diff-same"),
              [](Session &s, const Request &r) {
                  return difference(s, r, QStringLiteral("big-crlf-copy.html"));

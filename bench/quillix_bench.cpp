@@ -85,13 +85,47 @@ struct Row
 
 struct Files
 {
-    QString big, bigLf, bigCopy, small, caseText, lines, tabbedLines;
+    QString big, bigLf, bigCopy, small, caseText, lines, tabbedLines, paragraph;
 };
 
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// One paragraph of the given size: words on CR LF lines of about 80 characters, no empty
+// line and no tag, as Paragraph Wrap joins it.
+QString writeParagraph(const QString &path, qint64 bytes)
+{
+    static const char *const words[] = {"lorem",
+                                        "ipsum",
+                                        "dolor",
+                                        "sit",
+                                        "amet",
+                                        "consectetur",
+                                        "adipiscing",
+                                        "elit",
+                                        "sed",
+                                        "do"};
+    QByteArray text;
+    text.reserve(bytes + 128);
+    quint32 seed = 1;
+    while (text.size() < bytes) {
+        const qsizetype lineStart = text.size();
+        for (;;) {
+            seed = seed * 1103515245u + 12345u;
+            text += words[(seed >> 16) % 10];
+            if (text.size() - lineStart >= 75)
+                break;
+            text += ' ';
+        }
+        text += "\r\n";
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return file.errorString();
+    return {};
 }
 
 // The peak resident size of a running process, from the kernel (kB).
@@ -359,6 +393,15 @@ std::vector<Row> tableRows(const Files &f, const QString &out, const QByteArray 
              program(QStringLiteral("cmp of the copies"),
                      QStringLiteral("cmp"),
                      {f.big, f.bigCopy})},
+            {QStringLiteral("wrap"),
+             QStringLiteral("Paragraph Wrap, one paragraph"),
+             false,
+             f.paragraph,
+             program(QStringLiteral("tr '\\n' ' '"),
+                     QStringLiteral("tr"),
+                     {QStringLiteral("\n"), QStringLiteral(" ")},
+                     f.paragraph,
+                     out)},
             {QStringLiteral("key-after-replace"),
              QStringLiteral("key + repaint, end, after Replace all"),
              false,
@@ -482,6 +525,7 @@ int runTable(const Settings &settings, bool quick)
     f.caseText = dir.filePath(QStringLiteral("case.html"));
     f.lines = dir.filePath(QStringLiteral("lines.html"));
     f.tabbedLines = dir.filePath(QStringLiteral("lines-tab.html"));
+    f.paragraph = dir.filePath(QStringLiteral("paragraph.txt"));
     const QString out = dir.filePath(QStringLiteral("peer-output"));
 
     std::vector<Row> rows = tableRows(f, out, settings.pattern);
@@ -505,6 +549,8 @@ int runTable(const Settings &settings, bool quick)
                  return QFile::copy(f.big, f.bigCopy) ? QString() : QStringLiteral("cannot copy");
              }},
             {f.small, [&] { return BigHtml::WriteFile(f.small, 1024, BigHtml::CrLf); }},
+            {f.paragraph,
+             [&] { return writeParagraph(f.paragraph, qint64(settings.caseMiB * kMiB)); }},
             {f.caseText,
              [&] {
                  return BigHtml::WriteFile(
