@@ -143,6 +143,7 @@ void tst_OneUndoStep::commands_data()
     key("key Alt+Enter over a selection", Qt::Key_Return, alt, "abcdef", 2, 2);
     key("key Alt+Enter at a line's start", Qt::Key_Return, alt, "x\r\nabc", 3, 0);
     key("key Alt+Enter at the end of the text", Qt::Key_Return, alt, "abc", 3, 0);
+    key("key Ctrl+6, lines and a paragraph tag", Qt::Key_6, ctrl, "ab\r\ncd\r\nef <P>gh\r\n", 0, 0);
 }
 
 void tst_OneUndoStep::commands()
