@@ -279,7 +279,14 @@ void frmFind::cmdFind_Click()
     if (!isVisible()) {
         if (state.Txt1)
             state.Txt1->SetFocus();
-    } else if (optAllDocs->isChecked()) {
+    } else {
+        renewScope();
+    }
+}
+
+void frmFind::renewScope()
+{
+    if (optAllDocs->isChecked()) {
         optAllDocs_Click();
     } else if (optSel->isChecked()) {
         optThisDoc->setChecked(true);
@@ -365,13 +372,7 @@ void frmFind::cmdAll_Click()
     Module1::SetBusy(m_frame, 0);
     inform(QString::number(count) + QStringLiteral(" replacements made"));
     state.Txt1 = state.TopDoc;
-    if (optAllDocs->isChecked()) {
-        optAllDocs_Click();
-    } else if (optSel->isChecked()) {
-        optThisDoc->setChecked(true);
-        optThisDoc_Click();
-        optSel->setEnabled(false);
-    }
+    renewScope();
 }
 
 void frmFind::optThisDoc_Click()

@@ -81,6 +81,9 @@ private:
     QRect captionStrip() const;
     bool boxKey(QPlainTextEdit *box, QKeyEvent *event);
     void collapseUnlessHit();
+    // After a finished run: All documents starts a new walk from the current document,
+    // and a used Selection gives way to This document.
+    void renewScope();
     // Refuses a replacement that a document it would go to cannot hold.
     bool replacementFits(const SearchQuery &query);
 

@@ -277,19 +277,8 @@ void tst_LineEnds::escapeKeepsRepairsMade()
     // Events are let through at every reading of the clock, which is read at least every
     // 4096 line feeds: Esc, at the 60th time, comes after some windows of work and well
     // before the end.
-    busy.SetEventInterval(std::chrono::milliseconds(0));
-    int passes = 0;
-    QTimer esc;
-    esc.setInterval(0);
-    connect(&esc, &QTimer::timeout, this, [&] {
-        if (++passes == 60) {
-            esc.stop();
-            QTest::keyClick(window->Text1, Qt::Key_Escape);
-        }
-    });
-    esc.start();
-    LineEndRepair::FixNewLineCharacters(*window);
-    esc.stop();
+    pressEscAtEventPass(
+            busy, window->Text1, 60, [&] { LineEndRepair::FixNewLineCharacters(*window); });
 
     QCOMPARE(t->prompts->records.size(), 1);
     const QString message = t->prompts->records.first().prompt;

@@ -451,19 +451,7 @@ void tst_ParagraphWrap::escapeWhileJoining()
     // Events are let through at every reading of the clock, which is read at least every
     // 4096 line breaks: Esc, at the 60th time, comes after the end was found and some
     // lines were joined, well before the last.
-    busy.SetEventInterval(std::chrono::milliseconds(0));
-    int passes = 0;
-    QTimer esc;
-    esc.setInterval(0);
-    connect(&esc, &QTimer::timeout, this, [&] {
-        if (++passes == 60) {
-            esc.stop();
-            QTest::keyClick(window->Text1, Qt::Key_Escape);
-        }
-    });
-    esc.start();
-    pressCtrl6(window);
-    esc.stop();
+    pressEscAtEventPass(busy, window->Text1, 60, [&] { pressCtrl6(window); });
 
     TextEditor *editor = window->Text1;
     const qsizetype joined = kLines - editor->Text().count('\n');

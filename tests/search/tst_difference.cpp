@@ -702,19 +702,9 @@ void tst_Difference::escapeStops()
     // Events are let through at every reading of the clock, which doubles the pairs of
     // chunks between readings at most: Esc, at the fifth time, comes after at most 31
     // pairs, well before the end.
-    busy.SetEventInterval(std::chrono::milliseconds(0));
-    int passes = 0;
-    QTimer esc;
-    esc.setInterval(0);
-    connect(&esc, &QTimer::timeout, this, [&] {
-        if (++passes == 5) {
-            esc.stop();
-            QTest::keyClick(window->Text1, Qt::Key_Escape);
-        }
+    const int passes = pressEscAtEventPass(busy, window->Text1, 5, [&] {
+        QTest::keyClick(window->Text1, Qt::Key_D, Qt::ControlModifier);
     });
-    esc.start();
-    QTest::keyClick(window->Text1, Qt::Key_D, Qt::ControlModifier);
-    esc.stop();
 
     QCOMPARE(passes, 5);
     QCOMPARE(messages(), QStringList{});

@@ -5,11 +5,13 @@
 #include "documents/frmchild.h"
 #include "documents/new_document.h"
 #include "frame/frmparent.h"
+#include "platform/busy_mode.h"
 #include "platform/text_editor.h"
 
 #include <QFile>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 TestFrame::TestFrame()
 {
@@ -78,4 +80,25 @@ QByteArray contents(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArrayLiteral("<unreadable>");
     return file.readAll();
+}
+
+int pressEscAtEventPass(BusyMode &busy,
+                        QWidget *target,
+                        int pass,
+                        const std::function<void()> &command)
+{
+    busy.SetEventInterval(std::chrono::milliseconds(0));
+    int passes = 0;
+    QTimer esc;
+    esc.setInterval(0);
+    QObject::connect(&esc, &QTimer::timeout, &esc, [&] {
+        if (++passes == pass) {
+            esc.stop();
+            QTest::keyClick(target, Qt::Key_Escape);
+        }
+    });
+    esc.start();
+    command();
+    esc.stop();
+    return passes;
 }

@@ -6,11 +6,22 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
+class BusyMode;
+class QWidget;
 class frmChild;
 class frmParent;
 struct DocInfo;
+
+// Runs a long command with busy mode letting events through at every reading of its clock,
+// and presses Esc on target at the pass-th event pass, as a user stopping it would. Returns
+// the number of event passes the command made.
+int pressEscAtEventPass(BusyMode &busy,
+                        QWidget *target,
+                        int pass,
+                        const std::function<void()> &command);
 
 // The bytes of a file, or "<unreadable>".
 QByteArray contents(const QString &path);
