@@ -9,6 +9,7 @@
 #include "platform/text_file_loader.h"
 #include "platform/toolbar.h"
 #include "platform/wait_cursor.h"
+#include "recovery/recovery.h"
 #include "safe_save.h"
 
 #include <QFile>
@@ -109,6 +110,7 @@ void OpenDocument(frmParent &frame, const QString &path)
     window->SetCaption(path);
     window->Text1->EmptyUndoBuffer();
     opened->HasFile = 1;
+    Recovery::Loaded(*window);
     AddRecentFile(frame, path);
     ShowDocButtons(frame, -1);
     frame.tlbHtml->setVisible(
@@ -133,6 +135,7 @@ bool WriteDocument(frmParent &frame, std::int16_t index, const QString &path)
     window->SetCaption(path);
     Docs[index].Changed = 0;
     Docs[index].HasFile = 1;
+    Recovery::Saved(*window);
     return true;
 }
 

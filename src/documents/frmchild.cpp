@@ -20,6 +20,7 @@
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"
 #include "platform/toolbar.h"
+#include "recovery/recovery.h"
 #include "search/difference.h"
 #include "search/search_commands.h"
 
@@ -50,6 +51,7 @@ frmChild::frmChild(frmParent &frame)
     connect(Text1, &TextEditor::KeyDown, this, [this](int &keyCode, int shift) {
         EditorKeys::KeyDown(*this, keyCode, shift);
     });
+    Recovery::Watch(*this);
 }
 
 void frmChild::wireMenus()

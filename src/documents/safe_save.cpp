@@ -405,4 +405,14 @@ QString Write(const QString &path, const Writer &writer)
     return writeInPlace(path, target, file.get(), old, writer);
 }
 
+QString StateDirectory()
+{
+    return backupDirectory();
+}
+
+int MakePrivateDirectory(const QByteArray &path)
+{
+    return makePrivateDirectory(path);
+}
+
 } // namespace SafeSave

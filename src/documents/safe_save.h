@@ -26,4 +26,10 @@ using Writer = std::function<bool(QIODevice &device)>;
 // system's description of the failure and says what became of the old text.
 QString Write(const QString &path, const Writer &writer);
 
+// The per-user state directory, $XDG_STATE_HOME/quillix (~/.local/state/quillix).
+QString StateDirectory();
+// Makes the directory and any missing parents, the last one private to the user (0700);
+// 0 or the system's error number.
+int MakePrivateDirectory(const QByteArray &path);
+
 } // namespace SafeSave

@@ -8,6 +8,7 @@
 #include "platform/ini_reader.h"
 #include "platform/settings_store.h"
 #include "platform/toolbar.h"
+#include "recovery/recovery.h"
 #include "single_instance.h"
 #include "termination.h"
 
@@ -140,6 +141,7 @@ bool Load(frmParent &frame,
                 Prompts::Exclamation);
     }
 
+    Recovery::Offer(frame);
     QString appDir = QApplication::applicationDirPath();
     if (!appDir.endsWith(QLatin1Char('/')))
         appDir += QLatin1Char('/');
