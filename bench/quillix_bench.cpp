@@ -516,6 +516,9 @@ int runTable(const Settings &settings, bool quick)
         std::fprintf(stderr, "no temporary directory: %s\n", qPrintable(dir.errorString()));
         return 1;
     }
+    // The row processes end without closing their documents: the recovery journals they
+    // leave go with the documents, not into the user's state directory.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
     Files f;
     f.big = dir.filePath(QStringLiteral("big-crlf.html"));
     f.bigLf = dir.filePath(QStringLiteral("big-lf.html"));

@@ -67,21 +67,24 @@ void removeJournal(const QString &path)
     QFile::remove(path);
 }
 
-// Base copies without their journal, of copies that no longer run (ended while the file
-// was being copied, or while their journal was removed).
+// Files that copies which no longer run left half made (a base copy or a snapshot being
+// written), and base copies whose journal is gone.
 void removeLeftCopies(const QDir &directory)
 {
-    const QFileInfoList copies = directory.entryInfoList(
-            {QStringLiteral("*.base"), QStringLiteral("*.base.new")}, QDir::Files);
-    for (const QFileInfo &copy : copies) {
-        const QString stem = copy.fileName().section(QLatin1Char('.'), 0, 0);
-        if (directory.exists(stem + QStringLiteral(".journal")))
-            continue;
+    const QFileInfoList files = directory.entryInfoList({QStringLiteral("*.base"),
+                                                         QStringLiteral("*.base.new"),
+                                                         QStringLiteral("*.journal.new*")},
+                                                        QDir::Files);
+    for (const QFileInfo &file : files) {
+        const QString stem = file.fileName().section(QLatin1Char('.'), 0, 0);
         const QStringList parts = stem.split(QLatin1Char('-'));
         if (parts.size() == 3
             && JournalFile::ProcessStartTime(parts[0].toLongLong()) == parts[1].toULongLong())
-            continue; // a running copy's, being made or going
-        QFile::remove(copy.filePath());
+            continue; // a running copy's own
+        if (file.fileName().endsWith(QLatin1String(".base"))
+            && directory.exists(stem + QStringLiteral(".journal")))
+            continue; // still to be offered
+        QFile::remove(file.filePath());
     }
 }
 

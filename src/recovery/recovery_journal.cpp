@@ -53,35 +53,100 @@ int serialNumber()
 }
 
 constexpr qint64 kCopyChunk = qint64(16) << 20;
+// A snapshot of a text this small is written at once; a larger one by a worker thread.
+constexpr qsizetype kSnapshotAtOnce = 1 << 20;
 
 } // namespace
 
-// A base copy being made by a worker thread. The worker reads only what is here (set
-// before it starts) and the atomic flag; finished and the files are handed over under the
-// mutex: whoever comes second removes what the other left.
-struct RecoveryJournal::BaseCopy
+// A file written by a worker thread. The worker reads only what is set before it starts
+// and the atomic flags; finished and the files are handed over under the mutex: whoever
+// comes second removes what the other left.
+struct RecoveryJournal::Job
+{
+    virtual ~Job() = default;
+    virtual void run() = 0;
+
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> done{false};
+    std::mutex mutex;
+    bool finished = false; // the file is whole under its name
+};
+
+// A base copy being made.
+struct RecoveryJournal::BaseCopy : Job
 {
     QByteArray source;    // the document's file
     QByteArray target;    // the base copy
     QByteArray temporary; // the copy while it is made
     qint64 size = 0;
     qint64 modifiedNs = 0;
-    std::atomic<bool> cancelled{false};
-    std::atomic<bool> done{false};
-    std::mutex mutex;
-    bool finished = false; // the copy is whole under its name
 
     // Copies the file's bytes to the temporary file and ends them with the footer; 0 or
     // the system's error number (ECANCELED when cancelled, ESTALE when the file changed).
     int make();
-    void run();
+    void run() override;
+};
+
+// A journal of a header and a snapshot of the text, written under a temporary name and
+// then put in the old journal's place; its descriptor stays open for the batches after.
+struct RecoveryJournal::SnapshotWrite : Job
+{
+    QByteArray header; // the header record
+    QByteArray text;
+    TextEncoding encoding = TextEncoding::Utf8;
+    QByteArray target;
+    QByteArray temporary;
+    int error = 0;
+    int fd = -1; // when finished: the new journal's, for its owner to take or close
+    qint64 bytes = 0;
+
+    void run() override;
 };
 
 struct RecoveryJournal::Worker
 {
-    std::shared_ptr<BaseCopy> copy;
+    std::shared_ptr<Job> job;
     std::thread thread;
 };
+
+void RecoveryJournal::SnapshotWrite::run()
+{
+    ::setpriority(PRIO_PROCESS, ::gettid(), 19);
+    const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    error = out < 0 ? errno : writeAll(out, header);
+    if (!error) {
+        QByteArray head;
+        head.append(char(JournalFile::SnapshotRecord));
+        putU32(head, quint32(text.size() + 1));
+        head.append(char(encoding == TextEncoding::Utf8 ? 0 : 1));
+        QByteArray tail;
+        putU32(tail, JournalFile::crc32(JournalFile::crc32(0, head), text));
+        error = writeAll(out, head);
+        if (!error && !cancelled.load())
+            error = writeAll(out, text);
+        if (!error)
+            error = writeAll(out, tail);
+        bytes = header.size() + head.size() + text.size() + tail.size();
+    }
+    text = QByteArray();
+    // The new journal is whole on disk before it takes the old one's place.
+    if (!error && !cancelled.load() && ::fdatasync(out) != 0)
+        error = errno;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!error && !cancelled.load() && ::rename(temporary.constData(), target.constData()) != 0)
+            error = errno;
+        if (!error && !cancelled.load()) {
+            finished = true;
+            fd = out;
+        } else {
+            if (out >= 0)
+                ::close(out);
+            ::unlink(temporary.constData());
+        }
+    }
+    done.store(true);
+}
 
 int RecoveryJournal::BaseCopy::make()
 {
@@ -325,9 +390,14 @@ bool RecoveryJournal::start()
     return true;
 }
 
-void RecoveryJournal::startBaseCopy()
+void RecoveryJournal::startJob(const std::shared_ptr<Job> &job)
 {
     joinWorkers(false);
+    m_workers.push_back({job, std::thread([job] { job->run(); })});
+}
+
+void RecoveryJournal::startBaseCopy()
+{
     auto copy = std::make_shared<BaseCopy>();
     copy->source = QFile::encodeName(m_header.basePath);
     copy->target = QFile::encodeName(JournalFile::BaseCopyPath(m_path));
@@ -336,7 +406,7 @@ void RecoveryJournal::startBaseCopy()
     copy->modifiedNs = m_header.baseModifiedNs;
     m_copy = copy;
     m_copyDue = false;
-    m_workers.push_back({copy, std::thread([copy] { copy->run(); })});
+    startJob(copy);
 }
 
 void RecoveryJournal::dropBaseCopy()
@@ -354,10 +424,10 @@ void RecoveryJournal::dropBaseCopy()
     joinWorkers(false);
 }
 
-void RecoveryJournal::joinWorkers(bool all)
+void RecoveryJournal::joinWorkers(bool all, const Job *only)
 {
     for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (all || it->copy->done.load()) {
+        if ((all && (!only || it->job.get() == only)) || it->job->done.load()) {
             it->thread.join();
             it = m_workers.erase(it);
         } else {
@@ -382,16 +452,33 @@ void RecoveryJournal::MatchesFile(const QString &path)
         m_filePath = path;
 }
 
-bool RecoveryJournal::writeSnapshot()
+bool RecoveryJournal::writeSnapshot(bool sync)
 {
-    const QByteArray temporary = QFile::encodeName(m_path + QStringLiteral(".new"));
+    cancelSnapshot();
+    const QByteArray header
+            = JournalFile::record(JournalFile::HeaderRecord, JournalFile::encodeHeader(m_header));
+    const QByteArray temporary
+            = QFile::encodeName(m_path + QStringLiteral(".new%1").arg(++m_snapshotSerial));
+    if (!sync && m_editor.Length() >= kSnapshotAtOnce) {
+        // A copy of the text (one memory copy), written by a worker; the edits from now on
+        // follow it once it is in place.
+        auto job = std::make_shared<SnapshotWrite>();
+        job->header = header;
+        job->text = m_editor.TextRange(0, m_editor.Length());
+        job->encoding = m_editor.Encoding();
+        job->target = QFile::encodeName(m_path);
+        job->temporary = temporary;
+        m_snapshot = job;
+        m_batch.clear();
+        m_snapshotDue = false;
+        startJob(job);
+        return true;
+    }
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         disable(errno);
         return false;
     }
-    const QByteArray header
-            = JournalFile::record(JournalFile::HeaderRecord, JournalFile::encodeHeader(m_header));
     int error = writeAll(fd, header);
     if (!error)
         error = writeRecordFromEditor(fd);
@@ -416,6 +503,41 @@ bool RecoveryJournal::writeSnapshot()
     m_snapshotDue = false;
     m_sinceSync.restart();
     return true;
+}
+
+// Takes the journal that the worker wrote in place of the old one; false while it is
+// being written (or when it failed: the journal is then given up).
+bool RecoveryJournal::takeSnapshotWritten(bool wait)
+{
+    if (wait)
+        joinWorkers(true, m_snapshot.get());
+    if (!m_snapshot->done.load())
+        return false;
+    const std::shared_ptr<SnapshotWrite> job = std::move(m_snapshot);
+    if (!job->finished) {
+        disable(job->error);
+        return false;
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = job->fd;
+    m_fileBytes = job->bytes;
+    dropBaseCopy();
+    m_sinceSync.restart();
+    return true;
+}
+
+void RecoveryJournal::cancelSnapshot()
+{
+    if (!m_snapshot)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(m_snapshot->mutex);
+        m_snapshot->cancelled.store(true);
+        if (m_snapshot->finished)
+            ::close(m_snapshot->fd);
+    }
+    m_snapshot.reset();
 }
 
 int RecoveryJournal::writeRecordFromEditor(int fd)
@@ -453,10 +575,16 @@ void RecoveryJournal::Flush(bool sync)
         Discard();
         return;
     }
+    if (m_snapshot && !m_snapshotDue && !takeSnapshotWritten(sync)) {
+        // The snapshot is still being written: the batch waits for it.
+        if (m_started && !m_flushTimer.isActive())
+            m_flushTimer.start();
+        return;
+    }
     if (m_snapshotDue
         || (!m_batch.isEmpty()
             && m_fileBytes + m_batch.size() > 2 * m_editor.Length() + kSlackBytes)) {
-        if (!writeSnapshot())
+        if (!writeSnapshot(sync) || m_snapshot)
             return;
     } else if (!m_batch.isEmpty()) {
         const QByteArray batch = JournalFile::record(JournalFile::BatchRecord, m_batch);
@@ -491,6 +619,7 @@ void RecoveryJournal::Discard()
     m_started = false;
     m_filePath.clear();
     dropBaseCopy();
+    cancelSnapshot();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

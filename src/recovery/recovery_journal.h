@@ -23,7 +23,9 @@ class TextEditor;
 // every few seconds. Typing costs a few bytes appended in memory per key, the first key
 // included, whatever the document's size. When a batch would hold more than the whole
 // text (a bulk command over much of it), the journal is written again as one snapshot of
-// the text instead.
+// the text instead. A snapshot of a large text is written by a worker thread from a copy
+// of the text, as a new journal that takes the old one's place; the edits made meanwhile
+// wait in the batch and follow it.
 //
 // The journal goes (Discard) when the text is saved, when the text is unchanged at a
 // flush, when the editor gets another document (a file loaded into it), and when the
@@ -58,21 +60,26 @@ public:
     // The text was just loaded from or written to the file at path: while the file keeps
     // its size and modification time, the text's bytes are the file's.
     void MatchesFile(const QString &path);
-    // Waits for the base copy being made (for tests); whether the journal has a whole one.
+    // Waits for the worker threads (for tests); whether the journal has a whole base copy.
     bool WaitForBaseCopy();
 
 private:
+    struct Job;
     struct BaseCopy;
+    struct SnapshotWrite;
     struct Worker;
 
     void startBaseCopy();
     void dropBaseCopy();
-    void joinWorkers(bool all);
+    void startJob(const std::shared_ptr<Job> &job);
+    void joinWorkers(bool all, const Job *only = nullptr);
+    bool takeSnapshotWritten(bool wait);
+    void cancelSnapshot();
     void edited(int position, int type, int length);
     void textChanged();
     void takePendingInsert();
     bool start();
-    bool writeSnapshot();
+    bool writeSnapshot(bool sync);
     int writeRecordFromEditor(int fd);
     void syncSoon();
     void disable(int error);
@@ -89,6 +96,8 @@ private:
     qint64 m_fileModifiedNs = 0;
     bool m_copyDue = false; // the base copy is to be made at the next flush
     std::shared_ptr<BaseCopy> m_copy;
+    std::shared_ptr<SnapshotWrite> m_snapshot; // a snapshot being written
+    int m_snapshotSerial = 0;
     std::vector<Worker> m_workers;
     qint64 m_fileBytes = 0;
     QByteArray m_batch;

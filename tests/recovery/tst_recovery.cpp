@@ -148,10 +148,13 @@ void tst_Recovery::replayEqualsEditor_data()
 {
     QTest::addColumn<QByteArray>("file"); // empty: a new document
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("new document") << QByteArray() << 1u;
-    QTest::newRow("new document, other edits") << QByteArray() << 7u;
-    QTest::newRow("UTF-8 file") << QByteArray("caf\xc3\xa9\r\nline\nmore\rend") << 2u;
-    QTest::newRow("Windows-1252 file") << QByteArray("\x80\xe9t\xe9\r\n\x00zero", 13) << 3u;
+    QTest::addColumn<int>("fill"); // bytes typed into a new document before the edits
+    QTest::newRow("new document") << QByteArray() << 1u << 0;
+    QTest::newRow("new document, other edits") << QByteArray() << 7u << 0;
+    // Its snapshots are written in the background while the edits go on.
+    QTest::newRow("big new document") << QByteArray() << 11u << (2 << 20);
+    QTest::newRow("UTF-8 file") << QByteArray("caf\xc3\xa9\r\nline\nmore\rend") << 2u << 0;
+    QTest::newRow("Windows-1252 file") << QByteArray("\x80\xe9t\xe9\r\n\x00zero", 13) << 3u << 0;
 }
 
 // Random edits of every kind (typing, deleting, replacing ranges, bulk replacements,
@@ -160,10 +163,12 @@ void tst_Recovery::replayEqualsEditor()
 {
     QFETCH(QByteArray, file);
     QFETCH(quint32, seed);
+    QFETCH(int, fill);
     TestFrame test;
     frmChild *window = file.isEmpty() ? test.newDocument()
                                       : test.open(test.writeFile(QStringLiteral("f"), file));
     TextEditor &editor = *window->Text1;
+    editor.ReplaceRange(0, 0, QByteArray("filled\r\n").repeated(fill / 8));
     QRandomGenerator random(seed);
     const QByteArray alphabet("ab\r\n\xc3\xa9xyz ");
     auto randomBytes = [&](int max) {
@@ -200,14 +205,15 @@ void tst_Recovery::replayEqualsEditor()
         default:
             // A bulk change larger than the text: the journal takes a snapshot.
             if (random.bounded(8) == 0)
-                editor.ReplaceRange(0, editor.Length(), randomBytes(40).repeated(1 << 15));
+                editor.ReplaceRange(
+                        0, editor.Length(), randomBytes(40).repeated((1 << 15) + fill / 8));
             break;
         }
         if (random.bounded(10) == 0)
             journalOf(window)->Flush();
     }
     RecoveryJournal *journal = journalOf(window);
-    journal->Flush();
+    journal->Flush(true); // a snapshot being written in the background is waited for
     QVERIFY(!journal->Path().isEmpty());
     const JournalFile::Replayed replayed = JournalFile::ReplayFile(journal->Path());
     QVERIFY(replayed.headerOk);
@@ -252,11 +258,14 @@ void tst_Recovery::firstEditWritesNoText()
     QVERIFY(!journal->Path().isEmpty());
     QVERIFY(QFileInfo(journal->Path()).size() < 4096);
     QCOMPARE(baseCopies(), QStringList());
-    QTest::keyClick(window->Text1, Qt::Key_Y);
+    // The flush starts the copy (or the snapshot's write) in the background; the edits
+    // meanwhile follow it.
     journal->Flush();
+    QTest::keyClick(window->Text1, Qt::Key_Y);
     QCOMPARE(journal->WaitForBaseCopy(), fromFile);
     if (fromFile)
         QCOMPARE(contents(JournalFile::BaseCopyPath(journal->Path())).first(text.size()), text);
+    journal->Flush();
     const JournalFile::Replayed replayed = JournalFile::ReplayFile(journal->Path());
     QVERIFY(replayed.text == window->Text1->Text());
     QCOMPARE(replayed.base,
