@@ -2,6 +2,7 @@
 
 #include "documents/document_files.h"
 #include "documents/frmchild.h"
+#include "documents/new_document.h"
 #include "editing/change_case.h"
 #include "editing/edit_commands.h"
 #include "editing/line_end_repair.h"
@@ -11,6 +12,8 @@
 #include "html/list_table_builders.h"
 #include "platform/prompts.h"
 #include "platform/text_editor.h"
+#include "recovery/journal_file.h"
+#include "recovery/recovery_journal.h"
 #include "search/difference.h"
 #include "search/frmfind.h"
 #include "search/search_commands.h"
@@ -489,6 +492,42 @@ Measured paragraphWrap(Session &s, const Request &r)
     return m;
 }
 
+// What a start that recovers a document does after a crash: the journal of a typed key at
+// the end of the big document replayed onto its base copy, and the text put into a new
+// document window.
+Measured recover(Session &s, const Request &r)
+{
+    frmChild &window = s.open(r.file);
+    window.Text1->SetSelStart(window.Text1->Length());
+    typeKey(window);
+    Session::settle(window);
+    auto *journal = window.findChild<RecoveryJournal *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!journal) {
+        Measured m;
+        m.check = QStringLiteral("no journal");
+        return m;
+    }
+    journal->Flush(true);
+    // The base copy is made by a worker thread from the first flush on.
+    const QString copy = JournalFile::BaseCopyPath(journal->Path());
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(copy) && waited.elapsed() < 60'000)
+        QTest::qWait(20);
+    const QString path = journal->Path();
+    Session::ready();
+    frmChild *recovered = nullptr;
+    Measured m = measure([&] {
+        const JournalFile::Replayed replayed = JournalFile::ReplayFile(path);
+        recovered = Module1::NewDocument(*s.frame);
+        recovered->Text1->SetText(replayed.text);
+        Session::settle(*recovered);
+    });
+    m.check = expected(
+            "recovered length", recovered->Text1->Length(), QFileInfo(r.file).size() + 1);
+    return m;
+}
+
 using RowFunction = std::function<Measured(Session &, const Request &)>;
 
 const std::map<QString, RowFunction> &rows()
@@ -502,6 +541,7 @@ const std::map<QString, RowFunction> &rows()
              [](Session &s, const Request &r) { return findNext(s, r, false); }},
             {QStringLiteral("replace-all"), replaceAllRow},
             {QStringLiteral("wrap"), paragraphWrap},
+            {QStringLiteral("recover"), recover},
             {QStringLiteral("diff-same"),
              [](Session &s, const Request &r) {
                  return difference(s, r, QStringLiteral("big-crlf-copy.html"));
