@@ -331,6 +331,10 @@ quint64 ProcessStartTime(qint64 pid)
     if (close < 0)
         return 0;
     const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    // A process that has ended but that its parent has not reaped yet (a zombie, after
+    // kill -9 or a crash) runs no more: its journal is for the taking.
+    if (fields.isEmpty() || fields[0] == "Z" || fields[0] == "X")
+        return 0;
     return fields.size() > 19 ? fields[19].toULongLong() : 0;
 }
 

@@ -15,6 +15,8 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,6 +132,7 @@ private slots:
     void withoutBaseCopy();
     void cutJournalGivesIntactPrefix();
     void runningCopysJournalIsLeftAlone();
+    void endedCopyNotReapedRunsNoMore();
     void saveAndCloseRemoveJournal();
 
 private:
@@ -535,6 +538,35 @@ int main(int argc, char *argv[])
     tst_Recovery test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
+}
+
+void tst_Recovery::endedCopyNotReapedRunsNoMore()
+{
+    // A copy killed a moment ago whose parent has not reaped it yet is a zombie: its
+    // journal is offered at once, not taken for a running copy's.
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::pause(); // until killed
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    JournalFile::Header header;
+    header.pid = child;
+    header.startTime = JournalFile::ProcessStartTime(child);
+    header.bootId = JournalFile::BootId();
+    QVERIFY(header.startTime != 0);
+    QVERIFY(JournalFile::WriterRuns(header));
+    ::kill(child, SIGKILL);
+    // Dead but not reaped: wait until the kernel shows it so, without reaping it.
+    siginfo_t info{};
+    QVERIFY(::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT) == 0);
+    QVERIFY(!JournalFile::WriterRuns(header));
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
 }
 
 #include "tst_recovery.moc"
