@@ -157,7 +157,7 @@ void tst_Recovery::replayEqualsEditor_data()
     // Its snapshots are written in the background while the edits go on.
     QTest::newRow("big new document") << QByteArray() << 11u << (2 << 20);
     QTest::newRow("UTF-8 file") << QByteArray("caf\xc3\xa9\r\nline\nmore\rend") << 2u << 0;
-    QTest::newRow("Windows-1252 file") << QByteArray("\x80\xe9t\xe9\r\n\x00zero", 13) << 3u << 0;
+    QTest::newRow("Windows-1252 file") << QByteArray("\x80\xe9t\xe9\r\n\x00zero", 11) << 3u << 0;
 }
 
 // Random edits of every kind (typing, deleting, replacing ranges, bulk replacements,
