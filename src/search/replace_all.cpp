@@ -78,27 +78,19 @@ private:
     // when the document is finished.
     bool searchNext()
     {
-        if (m_state.StartPos == 0)
-            m_state.StartPos = m_anchor + 1;
-        const qsizetype end = m_state.Wrapped == 1 ? m_state.StartPos - 1 : length();
-        qsizetype hit = find(m_caret, end);
-        if (hit >= m_state.Till)
-            hit = -1;
-        if (hit == -1 && m_query.scope != SearchScope::Selection && m_state.Wrapped == 0) {
-            flush(); // the search goes back to the beginning of the text
-            hit = find(0, m_state.StartPos - 1);
-            m_state.Wrapped = 1;
-        }
-        if (hit != -1)
-            return true;
-        m_state.StartPos = 0;
-        m_state.Wrapped = 0;
-        return false;
+        return searchDocument(m_state,
+                              m_query.scope,
+                              m_anchor,
+                              m_caret,
+                              length(),
+                              [this](qsizetype start, qsizetype end) { return find(start, end); })
+               != -1;
     }
 
     // The control's Find over the current text from start to end: the position of the
-    // first hit, selected, or -1 with the selection left as it is. The range lies after
-    // the stretch being worked on.
+    // first hit, selected, or -1 with the selection left as it is. A search that goes back
+    // before the end of the stretch being worked on (the pass from the beginning) writes
+    // the stretch first.
     qsizetype find(qsizetype start, qsizetype end)
     {
         if (end < 0 || end > length())
@@ -106,6 +98,8 @@ private:
         start = std::max<qsizetype>(start, 0);
         if (!m_needle || start > end)
             return -1;
+        if (m_pending && start < m_from + m_out.size())
+            flush();
         const qsizetype shift = this->shift();
         const QByteArrayView hay = m_doc.RangeView(start - shift, end - shift);
         for (qsizetype from = 0;;) {

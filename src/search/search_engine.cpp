@@ -147,16 +147,13 @@ void SearchEngine::SearchNext(const SearchQuery &query)
         return;
     for (;;) {
         TextEditor &text = *state.Txt1;
-        if (state.StartPos == 0)
-            state.StartPos = text.SelStart() + 1;
-        const qsizetype end = state.Wrapped == 1 ? state.StartPos - 1 : text.Length();
-        qsizetype hit = find(query, text.SelStart() + text.SelLength(), end);
-        if (hit >= state.Till)
-            hit = -1; // a hit counts only when it begins inside the region
-        if (hit == -1 && query.scope != SearchScope::Selection && state.Wrapped == 0) {
-            hit = find(query, 0, state.StartPos - 1);
-            state.Wrapped = 1;
-        }
+        const qsizetype hit = searchDocument(
+                state,
+                query.scope,
+                text.SelStart(),
+                text.SelStart() + text.SelLength(),
+                text.Length(),
+                [&](qsizetype start, qsizetype end) { return find(query, start, end); });
         if (hit != -1)
             break;
         if (!NextDocument(query))

@@ -19,6 +19,37 @@ struct SearchQuery
     int options() const;
 };
 
+// The search step's rule within one document, shared by the search step and Replace all:
+// the first pass runs from the end of the selection to the end of the text (to the start
+// point once wrapped), and a hit counts only when it begins before Till; then, except in
+// the Selection scope, one pass from the beginning up to the start point. find(start, end)
+// is the control's Find, or Replace all's over the text it has not written back yet.
+// Returns the hit, or -1 when the document is finished (StartPos and Wrapped are then 0).
+template<typename Find>
+qsizetype searchDocument(SearchState &state,
+                         SearchScope scope,
+                         qsizetype selStart,
+                         qsizetype selEnd,
+                         qsizetype length,
+                         Find &&find)
+{
+    if (state.StartPos == 0)
+        state.StartPos = selStart + 1;
+    const qsizetype end = state.Wrapped == 1 ? state.StartPos - 1 : length;
+    qsizetype hit = find(selEnd, end);
+    if (hit >= state.Till)
+        hit = -1; // a hit counts only when it begins inside the region
+    if (hit == -1 && scope != SearchScope::Selection && state.Wrapped == 0) {
+        hit = find(0, state.StartPos - 1);
+        state.Wrapped = 1;
+    }
+    if (hit == -1) {
+        state.StartPos = 0;
+        state.Wrapped = 0;
+    }
+    return hit;
+}
+
 // The search step of the Find window over the document table: it finds the next hit of
 // the find text in the region and leaves it selected, walking on to the next document
 // in the All documents scope, or finishes the region (StartPos 0). Every comparison of
