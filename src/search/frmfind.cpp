@@ -298,7 +298,7 @@ void frmFind::renewScope()
 void frmFind::collapseUnlessHit()
 {
     SearchState &state = engine.state;
-    if (!engine.SelectionIsFindText(query()) || state.SelPending) {
+    if (state.SelPending || !engine.SelectionIsFindText(query())) {
         state.Txt1->SetSelLength(0);
         state.SelPending = false;
     }

@@ -69,12 +69,15 @@ bool SearchEngine::SelectionIsFindText(const SearchQuery &query) const
     if (!state.Txt1)
         return false;
     const std::optional<QByteArray> needle = query.find.bytesFor(*state.Txt1);
-    const QByteArray selected = state.Txt1->SelText();
+    const TextEditor &text = *state.Txt1;
+    // Read in place: a selection may be the whole of a large document.
+    const QByteArrayView selected = text.RangeView(text.SelStart(),
+                                                   text.SelStart() + text.SelLength());
     if (!needle || selected.isEmpty())
         return false;
-    const TextMatcher matcher(*needle, state.Txt1->Encoding(), false);
+    const TextMatcher matcher(*needle, text.Encoding(), false);
     qsizetype length = 0;
-    return matcher.findIn(selected.constData(), selected.size(), 0, &length) == 0
+    return matcher.findIn(selected.data(), selected.size(), 0, &length) == 0
            && length == selected.size();
 }
 

@@ -3,6 +3,7 @@
 #include "frame/frmparent.h"
 #include "platform/busy_mode.h"
 #include "platform/text_editor.h"
+#include "support/edit_outcome.h"
 #include "support/test_frame.h"
 
 #include <QRandomGenerator>
@@ -59,13 +60,9 @@ std::function<bool()> stoppingAt(qint64 stopAt)
     return [calls, stopAt] { return ++*calls != stopAt; };
 }
 
-struct Outcome
+struct Outcome : EditOutcome
 {
-    QByteArray text;
     qint64 count = 0;
-    qsizetype selStart = 0;
-    qsizetype selLength = 0;
-    qsizetype caretAfterUndo = 0; // once everything was undone
 };
 
 Outcome run(bool fast,
@@ -84,31 +81,13 @@ Outcome run(bool fast,
     Outcome o;
     o.count = fast ? LineEndRepair::Repair(editor, stoppingAt(stopAt))
                    : stepByStep(editor, stoppingAt(stopAt));
-    o.text = editor.Text();
-    o.selStart = editor.SelStart();
-    o.selLength = editor.SelLength();
-    if (fast) {
-        // Everything it did is one undo step.
-        editor.Undo();
-        if (editor.Text() != bytes || editor.CanUndo())
-            o.text = "<not one undo step>";
-    } else {
-        while (editor.CanUndo())
-            editor.Undo();
-    }
-    o.caretAfterUndo = editor.SelStart();
+    static_cast<EditOutcome &>(o) = outcomeOf(editor, bytes, fast);
     return o;
 }
 
 QString show(const Outcome &o)
 {
-    QByteArray text = o.text.size() > 64 ? o.text.left(30) + "..." + o.text.right(30) : o.text;
-    return QStringLiteral("%1 repaired, selection %2+%3, undone to %4, text %5")
-            .arg(o.count)
-            .arg(o.selStart)
-            .arg(o.selLength)
-            .arg(o.caretAfterUndo)
-            .arg(QString::fromLatin1(text.toHex(' ')));
+    return QStringLiteral("%1 repaired, %2").arg(o.count).arg(describe(o));
 }
 
 void compareForms(TextEncoding encoding,
@@ -119,9 +98,7 @@ void compareForms(TextEncoding encoding,
 {
     const Outcome want = run(false, encoding, bytes, selStart, selLength, stopAt);
     const Outcome got = run(true, encoding, bytes, selStart, selLength, stopAt);
-    const bool same = got.text == want.text && got.count == want.count
-                      && got.selStart == want.selStart && got.selLength == want.selLength
-                      && got.caretAfterUndo == want.caretAfterUndo;
+    const bool same = got.count == want.count && static_cast<const EditOutcome &>(got) == want;
     QVERIFY2(same,
              qPrintable(QStringLiteral("stopping at call %1 of %2\n  step by step: %3\n  "
                                        "one pass:     %4")

@@ -3,6 +3,7 @@
 #include "frame/frmparent.h"
 #include "platform/busy_mode.h"
 #include "platform/text_editor.h"
+#include "support/edit_outcome.h"
 #include "support/test_frame.h"
 
 #include <QRandomGenerator>
@@ -229,28 +230,7 @@ std::function<bool(Stage)> escapingAs(const Escape &escape)
     };
 }
 
-struct Outcome
-{
-    QByteArray text;
-    qsizetype selStart = 0;
-    qsizetype selLength = 0;
-    qsizetype caretAfterUndo = 0; // once everything was undone
-};
-
-bool operator==(const Outcome &a, const Outcome &b)
-{
-    return a.text == b.text && a.selStart == b.selStart && a.selLength == b.selLength
-           && a.caretAfterUndo == b.caretAfterUndo;
-}
-
-QString show(const Outcome &o)
-{
-    return QStringLiteral("selection %1+%2, undone to %3, text %4")
-            .arg(o.selStart)
-            .arg(o.selLength)
-            .arg(o.caretAfterUndo)
-            .arg(QString::fromLatin1(o.text.toHex(' ')));
-}
+using Outcome = EditOutcome;
 
 void prepare(TextEditor &editor,
              TextEncoding encoding,
@@ -263,24 +243,6 @@ void prepare(TextEditor &editor,
     editor.EmptyUndoBuffer();
     editor.SetSelStart(selStart);
     editor.SetSelLength(selLength);
-}
-
-Outcome outcomeOf(TextEditor &editor, const QByteArray &bytes, bool oneStep)
-{
-    Outcome o;
-    o.text = editor.Text();
-    o.selStart = editor.SelStart();
-    o.selLength = editor.SelLength();
-    if (oneStep) {
-        editor.Undo();
-        if (editor.Text() != bytes || editor.CanUndo())
-            o.text = "<not one undo step>";
-    } else {
-        while (editor.CanUndo())
-            editor.Undo();
-    }
-    o.caretAfterUndo = editor.SelStart();
-    return o;
 }
 
 constexpr qsizetype kProductRead = qsizetype(1) << 18;
@@ -524,8 +486,8 @@ void tst_ParagraphWrap::agreesOnRandomTexts()
                                     .arg(int(pace.escape.kind))
                                     .arg(pace.escape.join)
                                     .arg(QString::fromLatin1(bytes.toHex(' ')),
-                                         show(want),
-                                         show(got))));
+                                         describe(want),
+                                         describe(got))));
     }
 }
 
