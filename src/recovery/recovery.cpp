@@ -97,15 +97,17 @@ void openRecovered(frmParent &frame, const JournalFile::Replayed &replayed)
     const DocInfo *entry = Docs.Find(window);
     if (!entry || entry->HasFile != 0 || entry->Changed != 0 || window->Text1->Length() != 0)
         window = Module1::NewDocument(frame);
-    window->Text1->SetEncoding(replayed.encoding);
-    window->Text1->SetText(replayed.text);
-    window->Text1->EmptyUndoBuffer();
+    // The file's name first: the window's new journal takes it when the text goes in, so
+    // that a second crash still gives the text back under that name.
     DocInfo *recovered = Docs.Find(window);
     recovered->Changed = -1;
     if (!replayed.header.basePath.isEmpty()) {
         window->SetCaption(replayed.header.basePath);
         recovered->HasFile = 1;
     }
+    window->Text1->SetEncoding(replayed.encoding);
+    window->Text1->SetText(replayed.text);
+    window->Text1->EmptyUndoBuffer();
     // The window keeps the text in a journal of its own before the old one goes.
     if (RecoveryJournal *journal = journalOf(*window))
         journal->Flush(true);

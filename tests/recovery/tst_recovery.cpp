@@ -302,6 +302,15 @@ void tst_Recovery::killedCopyIsRecovered()
     Recovery::Offer(test.frame());
     QCOMPARE(test.prompts->records.size(), 2);
     QVERIFY(journals().size() == 2); // the recovered windows' own journals
+    // They name the file, so a second crash gives the text back under its name again.
+    QStringList bases;
+    for (const QString &name : journals()) {
+        JournalFile::Header header;
+        QVERIFY(JournalFile::ReadHeader(QDir(RecoveryJournal::Directory()).filePath(name),
+                                        &header));
+        bases << header.basePath;
+    }
+    QVERIFY2(bases.contains(path), qPrintable(bases.join(QLatin1Char(' '))));
     QCOMPARE(baseCopies(), QStringList());
     QHash<QString, QByteArray> texts;
     for (int i = 1; i <= test.frame().module().Docs.Count(); ++i) {
