@@ -415,4 +415,9 @@ int MakePrivateDirectory(const QByteArray &path)
     return makePrivateDirectory(path);
 }
 
+int WriteAll(int fd, QByteArrayView data)
+{
+    return writeAll(fd, data.data(), data.size());
+}
+
 } // namespace SafeSave

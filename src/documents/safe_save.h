@@ -31,5 +31,8 @@ QString StateDirectory();
 // Makes the directory and any missing parents, the last one private to the user (0700);
 // 0 or the system's error number.
 int MakePrivateDirectory(const QByteArray &path);
+// Writes all of data at the descriptor's position, going on after interruptions; 0, or
+// the system's error number.
+int WriteAll(int fd, QByteArrayView data);
 
 } // namespace SafeSave

@@ -348,11 +348,15 @@ QByteArray BootId()
 
 Header ThisProcess()
 {
-    Header header;
-    header.pid = ::getpid();
-    header.startTime = ProcessStartTime(header.pid);
-    header.bootId = BootId();
-    return header;
+    // Read once: the process, its start and the boot do not change while it runs.
+    static const Header self = [] {
+        Header header;
+        header.pid = ::getpid();
+        header.startTime = ProcessStartTime(header.pid);
+        header.bootId = BootId();
+        return header;
+    }();
+    return self;
 }
 
 bool WriterRuns(const Header &header)

@@ -19,26 +19,9 @@
 
 namespace {
 
+using SafeSave::WriteAll;
+
 constexpr qint64 kSlackBytes = 1 << 20;
-
-int writeAll(int fd, const char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        data += n;
-        size -= n;
-    }
-    return 0;
-}
-
-int writeAll(int fd, QByteArrayView bytes)
-{
-    return writeAll(fd, bytes.data(), bytes.size());
-}
 
 void putU32(QByteArray &out, quint32 v)
 {
@@ -113,7 +96,7 @@ void RecoveryJournal::SnapshotWrite::run()
 {
     ::setpriority(PRIO_PROCESS, ::gettid(), 19);
     const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    error = out < 0 ? errno : writeAll(out, header);
+    error = out < 0 ? errno : WriteAll(out, header);
     if (!error) {
         QByteArray head;
         head.append(char(JournalFile::SnapshotRecord));
@@ -121,11 +104,11 @@ void RecoveryJournal::SnapshotWrite::run()
         head.append(char(encoding == TextEncoding::Utf8 ? 0 : 1));
         QByteArray tail;
         putU32(tail, JournalFile::crc32(JournalFile::crc32(0, head), text));
-        error = writeAll(out, head);
+        error = WriteAll(out, head);
         if (!error && !cancelled.load())
-            error = writeAll(out, text);
+            error = WriteAll(out, text);
         if (!error)
-            error = writeAll(out, tail);
+            error = WriteAll(out, tail);
         bytes = header.size() + head.size() + text.size() + tail.size();
     }
     text = QByteArray();
@@ -189,7 +172,7 @@ int RecoveryJournal::BaseCopy::make()
             buffer.resize(1 << 20);
             const ssize_t n = ::pread(in, buffer.data(), size_t(buffer.size()), copied);
             if (n > 0) {
-                error = writeAll(out, buffer.constData(), n);
+                error = WriteAll(out, QByteArrayView(buffer.constData(), n));
                 copied += n;
             } else if (n == 0) {
                 error = ESTALE;
@@ -221,7 +204,7 @@ int RecoveryJournal::BaseCopy::make()
     if (!error && ::lseek(out, size, SEEK_SET) != size)
         error = errno;
     if (!error)
-        error = writeAll(out, JournalFile::baseFooter(size, hash.result()));
+        error = WriteAll(out, JournalFile::baseFooter(size, hash.result()));
     if (!error && ::fdatasync(out) != 0)
         error = errno;
     ::close(in);
@@ -378,7 +361,7 @@ bool RecoveryJournal::start()
     }
     const QByteArray header
             = JournalFile::record(JournalFile::HeaderRecord, JournalFile::encodeHeader(m_header));
-    if (const int error = writeAll(fd, header)) {
+    if (const int error = WriteAll(fd, header)) {
         ::close(fd);
         disable(error);
         return false;
@@ -479,7 +462,7 @@ bool RecoveryJournal::writeSnapshot(bool sync)
         disable(errno);
         return false;
     }
-    int error = writeAll(fd, header);
+    int error = WriteAll(fd, header);
     if (!error)
         error = writeRecordFromEditor(fd);
     // The new file is whole on disk before it takes the old one's place.
@@ -548,18 +531,18 @@ int RecoveryJournal::writeRecordFromEditor(int fd)
     putU32(head, quint32(length + 1));
     head.append(char(m_editor.Encoding() == TextEncoding::Utf8 ? 0 : 1));
     quint32 crc = JournalFile::crc32(0, head);
-    if (const int error = writeAll(fd, head))
+    if (const int error = WriteAll(fd, head))
         return error;
     for (qsizetype pos = 0; pos < length;) {
         const QByteArrayView run = m_editor.RunAt(pos);
         crc = JournalFile::crc32(crc, run);
-        if (const int error = writeAll(fd, run))
+        if (const int error = WriteAll(fd, run))
             return error;
         pos += run.size();
     }
     QByteArray tail;
     putU32(tail, crc);
-    return writeAll(fd, tail);
+    return WriteAll(fd, tail);
 }
 
 void RecoveryJournal::Flush(bool sync)
@@ -589,7 +572,7 @@ void RecoveryJournal::Flush(bool sync)
     } else if (!m_batch.isEmpty()) {
         const QByteArray batch = JournalFile::record(JournalFile::BatchRecord, m_batch);
         m_batch.clear();
-        if (const int error = writeAll(m_fd, batch)) {
+        if (const int error = WriteAll(m_fd, batch)) {
             disable(error);
             return;
         }

@@ -81,7 +81,6 @@ private:
     bool start();
     bool writeSnapshot(bool sync);
     int writeRecordFromEditor(int fd);
-    void syncSoon();
     void disable(int error);
 
     TextEditor &m_editor;
