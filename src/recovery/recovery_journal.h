@@ -18,14 +18,15 @@ class TextEditor;
 // text as it was (the base): when that text is its file's bytes, the journal's header
 // names the file and, from the first flush on, a worker thread copies the file beside the
 // journal (the base copy); otherwise (a new document, or a text that no longer is its
-// file) the first flush writes a snapshot of the text. Every edit is added to a batch in memory, which a timer writes
-// at most a second after its first edit, and the file is synced with fdatasync at most
-// every few seconds. Typing costs a few bytes appended in memory per key, the first key
-// included, whatever the document's size. When a batch would hold more than the whole
-// text (a bulk command over much of it), the journal is written again as one snapshot of
-// the text instead. A snapshot of a large text is written by a worker thread from a copy
-// of the text, as a new journal that takes the old one's place; the edits made meanwhile
-// wait in the batch and follow it.
+// file) the first flush writes a snapshot of the text. Every edit is added to a batch in
+// memory, which a timer writes at most a second after its first edit, and the file is
+// synced with fdatasync at most every few seconds. Typing costs a few bytes appended in
+// memory per key; the first key after a load or save also writes the journal's short
+// header. Nothing on a key grows with the document's size. When a batch would hold more
+// than the whole text (a bulk command over much of it), the journal is written again as
+// one snapshot of the text instead. A snapshot of a large text is written by a worker
+// thread from a copy of the text, as a new journal that takes the old one's place; the
+// edits made meanwhile wait in the batch and follow it.
 //
 // The journal goes (Discard) when the text is saved, when the text is unchanged at a
 // flush, when the editor gets another document (a file loaded into it), and when the
