@@ -183,17 +183,7 @@ void caretToLine(TextEditor &editor, int line)
     if (length > 0 && (editor.CharAt(length - 1) == '\n' || editor.CharAt(length - 1) == '\r'))
         --last;
     const int target = std::clamp(line - 1, 0, std::max(last, 0));
-    // The line's first position: the first whose line is not before it.
-    qsizetype low = 0;
-    qsizetype high = length;
-    while (low < high) {
-        const qsizetype middle = low + (high - low) / 2;
-        if (editor.GetLineFromChar(middle) < target)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    editor.SetSelStart(low);
+    editor.SetSelStart(editor.positionFromLineIndex(target, 0));
 }
 
 } // namespace

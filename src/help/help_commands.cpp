@@ -41,6 +41,8 @@ void ShowHelpContents(frmParent &frame)
 
 namespace HelpCommands {
 
+const char *const kInstalledDataDir = QUILLIX_INSTALLED_DATA_DIR;
+
 QString HelpFilePath(const QString &appDir)
 {
     const QString beside = appDir + QLatin1String(kHelpFile);

@@ -19,7 +19,8 @@ inline constexpr char kHelpFile[] = "Quillix.html";
 
 // Where an installed copy keeps its help file, relative to the program's directory
 // (bin/ beside share/quillix/ under the installation prefix).
-inline constexpr char kInstalledDataDir[] = QUILLIX_INSTALLED_DATA_DIR;
+// (Set by the build for this file alone, so that changing the prefix rebuilds only it.)
+extern const char *const kInstalledDataDir;
 
 // The help file of the program in appDir (which ends with "/"): the one beside the
 // program (a build tree, or a copy unpacked in one directory), else the installed one
