@@ -182,16 +182,11 @@ void frmAttrib::cmdInsert_Click()
         return;
     }
     TextEditor &Text1 = *window->Text1;
-    bool ok = true;
-    const QByteArray item = Text1.encode(Item(row), &ok);
-    if (!ok) {
-        // A Windows-1252 document would get '?' in place of what it cannot hold.
-        m_frame.prompts().MsgBox(
-                QStringLiteral("The item holds characters that this document's encoding "
-                               "(Windows-1252) cannot hold; nothing was inserted."),
-                Prompts::Exclamation);
+    const std::optional<QByteArray> bytes
+            = HtmlText::BytesToInsert(m_frame, Text1, Item(row), QStringLiteral("item"));
+    if (!bytes)
         return;
-    }
+    const QByteArray &item = *bytes;
     ModuleState &module = m_frame.module();
     if (m_kind == QLatin1String("tag")) {
         Module1::InsertTag(m_frame,

@@ -206,17 +206,10 @@ void ButtonClick(frmParent &frame, const QString &key, bool ctrl, bool shift)
         Text1.SetFocus();
         if (answer.isEmpty())
             return;
-        bool ok = true;
-        const QByteArray name = Text1.encode(answer, &ok);
-        if (!ok) {
-            // A Windows-1252 document would get '?' in place of what it cannot hold.
-            frame.prompts().MsgBox(
-                    QStringLiteral("The tag name holds characters that this document's "
-                                   "encoding (Windows-1252) cannot hold; nothing was inserted."),
-                    Prompts::Exclamation);
-            return;
-        }
-        Module1::InsertTag(frame, name + '/', {});
+        const std::optional<QByteArray> name
+                = HtmlText::BytesToInsert(frame, Text1, answer, QStringLiteral("tag name"));
+        if (name)
+            Module1::InsertTag(frame, *name + '/', {});
         return;
     }
 

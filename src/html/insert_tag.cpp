@@ -60,4 +60,21 @@ QByteArray NoBreakSpace(const TextEditor &editor)
     return editor.encode(QString(QChar(0xA0)));
 }
 
+std::optional<QByteArray> BytesToInsert(frmParent &frame,
+                                        const TextEditor &editor,
+                                        const QString &text,
+                                        const QString &what)
+{
+    bool ok = true;
+    QByteArray bytes = editor.encode(text, &ok);
+    if (ok)
+        return bytes;
+    frame.prompts().MsgBox(QStringLiteral("The %1 holds characters that this document's "
+                                          "encoding (Windows-1252) cannot hold; nothing was "
+                                          "inserted.")
+                                   .arg(what),
+                           Prompts::Exclamation);
+    return std::nullopt;
+}
+
 } // namespace HtmlText

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+
+#include <optional>
 
 class TextEditor;
 class frmParent;
@@ -26,5 +29,13 @@ QByteArray WithEndTags(frmParent &frame, const QByteArray &text);
 
 // The no-break space, U+00A0, in the document's encoding.
 QByteArray NoBreakSpace(const TextEditor &editor);
+// Text the user gave (a tag name, a list item) as the document's bytes for writing into
+// it. When the document's encoding (Windows-1252) cannot hold a character of it, a
+// message says so, naming it as `what`, and nothing is given: the document never gets a
+// '?' in place of what it cannot hold.
+std::optional<QByteArray> BytesToInsert(frmParent &frame,
+                                        const TextEditor &editor,
+                                        const QString &text,
+                                        const QString &what);
 
 } // namespace HtmlText

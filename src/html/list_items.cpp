@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 ListItems ListItems::FromBytes(QByteArrayView bytes)
 {
     static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
@@ -50,8 +52,12 @@ bool ListItems::Read(const QString &path, ListItems *items, QString *error)
         *error = file.errorString();
         return false;
     }
-    QByteArray bytes(kMaxFileBytes, Qt::Uninitialized);
-    const qint64 read = file.read(bytes.data(), kMaxFileBytes);
+    // Room for what the file holds, up to the limit; the limit where the system tells no
+    // size.
+    const qint64 size = file.size();
+    QByteArray bytes(size > 0 ? std::min<qint64>(size, kMaxFileBytes) : kMaxFileBytes,
+                     Qt::Uninitialized);
+    const qint64 read = file.read(bytes.data(), bytes.size());
     if (read < 0) {
         *error = file.errorString();
         return false;

@@ -24,7 +24,7 @@ QString withSlash(QString directory)
 
 // Creates an empty file at path unless something is there already. False, with the
 // system's reason, when it cannot be made.
-bool createWhenMissing(const QString &path, QString *error)
+bool createEmptyFile(const QString &path, QString *error)
 {
     const QFileInfo info(path);
     if (info.exists())
@@ -100,7 +100,7 @@ void NewListFile(frmParent &frame)
     const QString kind = frame.module().ListKind;
     const QString path = TagLists::ListPath(frame, kind);
     QString error;
-    if (!createWhenMissing(path, &error)) {
+    if (!createEmptyFile(path, &error)) {
         frame.prompts().MsgBox(QStringLiteral("Can't create file: ") + path + QStringLiteral("\r\r")
                                        + error,
                                Prompts::Exclamation);

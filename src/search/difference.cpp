@@ -61,8 +61,7 @@ TextEditor *OtherText(const frmChild &window)
 void UpdateSearchMenu(frmChild &window)
 {
     const Shown shown = shownDocuments(window);
-    if (shown.other)
-        setOtherText(window, shown.other->Text1);
+    setOtherText(window, shown.other ? shown.other->Text1 : nullptr);
     QAction *item = window.menus->mnuSearchDifference;
     item->setEnabled(shown.count == 2);
     // The enabled state is what the open menu shows. Closed, it would keep Ctrl+D from
