@@ -39,6 +39,20 @@ void cannotOpen(frmParent &frame, const QString &path, const QString &reason)
     focusActiveDocument(frame);
 }
 
+// The one message for a file opened with a line so long that typing in it is slow.
+void tellLongLine(frmParent &frame, const QString &path, qint64 line)
+{
+    frame.prompts().MsgBox(
+            QStringLiteral("Line %1 of %2 is longer than %3 MiB.\r\rEvery key typed in that line "
+                           "lays the whole line out again, which can take a second or more; "
+                           "the other lines are not slowed.")
+                    .arg(line)
+                    .arg(path)
+                    .arg(TextFileLoader::kLongLine >> 20),
+            Prompts::Information);
+    focusActiveDocument(frame);
+}
+
 // Opens a regular file for reading; pipes, devices and directories are refused, since
 // reading them could block or never end. On failure *reason says why.
 bool openForReading(QFile &file, QString *reason)
@@ -96,7 +110,8 @@ void OpenDocument(frmParent &frame, const QString &path)
         window = NewDocument(frame);
 
     QString error;
-    if (!window->Text1->LoadFile(path, TextEditor::LoadPlainText, &error)) {
+    qint64 longLine = 0;
+    if (!window->Text1->LoadFile(path, TextEditor::LoadPlainText, &error, &longLine)) {
         // Not a byte of the file is shown; a window made for it goes again.
         if (madeWindow) {
             window->ApproveClose();
@@ -116,6 +131,8 @@ void OpenDocument(frmParent &frame, const QString &path)
     frame.tlbHtml->setVisible(
             DocumentFiles::LooksLikeHtml(window->Text1->TextRange(0, kHtmlProbe)));
     window->ShowLineDisplay();
+    if (longLine > 0)
+        tellLongLine(frame, path, longLine);
 }
 
 bool WriteDocument(frmParent &frame, std::int16_t index, const QString &path)

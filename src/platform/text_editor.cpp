@@ -377,7 +377,7 @@ QByteArrayView TextEditor::RunAt(qsizetype pos, qsizetype end) const
 
 // ---- files and encoding -----------------------------------------------------------
 
-bool TextEditor::LoadFile(const QString &path, int type, QString *error)
+bool TextEditor::LoadFile(const QString &path, int type, QString *error, qint64 *longLine)
 {
     Q_UNUSED(type); // plain text is the only type
     TextFileLoader loader;
@@ -387,6 +387,8 @@ bool TextEditor::LoadFile(const QString &path, int type, QString *error)
         return false;
     }
     m_encoding = loader.encoding();
+    if (longLine)
+        *longLine = loader.longLine();
     installDocument(loader.takeDocument());
     m_changePending = true;
     select(0, 0);

@@ -108,9 +108,13 @@ public:
 
     // Replaces the text by the file's bytes, choosing UTF-8 when they are valid UTF-8 and
     // Windows-1252 otherwise. Only regular files are read, and only those the control can
-    // hold and show (see TextFileLoader's limits). On failure the text is unchanged and
-    // *error says why.
-    bool LoadFile(const QString &path, int type = LoadPlainText, QString *error = nullptr);
+    // hold (see TextFileLoader's limits). On failure the text is unchanged and *error says
+    // why. *longLine is the number of the first line long enough to make typing in it slow
+    // (TextFileLoader::kLongLine), 0 when there is none.
+    bool LoadFile(const QString &path,
+                  int type = LoadPlainText,
+                  QString *error = nullptr,
+                  qint64 *longLine = nullptr);
 
     // Writes the whole text to the device straight from the control's buffer; false when
     // the device refused a byte.

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <functional>
 #include <new>
 
 namespace {
@@ -16,12 +15,13 @@ namespace {
 constexpr qint64 kReadBlock = 4 << 20;
 constexpr qint64 kMiB = 1 << 20;
 
-// Finds a line longer than a limit in bytes that arrive block by block. Line ends are CR
-// and LF, as the editor counts them. The bytes are looked at in slices no longer than the
-// limit, so a line that is too long must run into the slice where it ends: a slice is
-// searched from its end for its last line end, and from its start only when the line that
-// runs into it could be too long. That costs a few bytes per slice of ordinary text and
-// never more than one memchr pass.
+// Finds the first line longer than a limit in bytes that arrive block by block. Line ends
+// are CR and LF, as the editor counts them. The bytes are looked at in slices no longer
+// than the limit, so a line that is too long must run into the slice where it ends: a
+// slice is searched from its end for its last line end, and from its start only when the
+// line that runs into it could be too long. That costs a few bytes per slice of ordinary
+// text and never more than one memchr pass; once a long line is found, nothing more is
+// looked at.
 class LineLengthCheck
 {
 public:
@@ -30,10 +30,9 @@ public:
         , m_slice(std::min<qint64>(limit, 64 << 10))
     {}
 
-    // False once the bytes fed hold a line longer than the limit.
-    bool feed(const char *data, qint64 size)
+    void feed(const char *data, qint64 size)
     {
-        for (qint64 at = 0; at < size; at += m_slice) {
+        for (qint64 at = 0; at < size && m_longLineStart < 0; at += m_slice) {
             const qint64 n = std::min(m_slice, size - at);
             const char *slice = data + at;
             const qint64 base = m_offset + at;
@@ -41,19 +40,25 @@ public:
             const char *last = lastLineEnd(slice, n);
             if (!last) {
                 if (longBefore)
-                    return false;
+                    m_longLineStart = m_lastEnd + 1;
                 continue;
             }
             if (longBefore && base + (firstLineEnd(slice, n) - slice) - m_lastEnd - 1 > m_limit)
-                return false;
-            m_lastEnd = base + (last - slice);
+                m_longLineStart = m_lastEnd + 1;
+            else
+                m_lastEnd = base + (last - slice);
         }
         m_offset += size;
-        return true;
     }
 
-    // False when the last line is longer than the limit.
-    bool finish() const { return m_offset - m_lastEnd - 1 <= m_limit; }
+    // The offset of the first line longer than the limit, once all bytes are fed; -1 when
+    // there is none.
+    qint64 longLineStart() const
+    {
+        if (m_longLineStart < 0 && m_offset - m_lastEnd - 1 > m_limit)
+            return m_lastEnd + 1;
+        return m_longLineStart;
+    }
 
 private:
     static const char *firstLineEnd(const char *p, qint64 n)
@@ -73,8 +78,9 @@ private:
 
     const qint64 m_limit;
     const qint64 m_slice;
-    qint64 m_offset = 0;   // bytes fed so far
-    qint64 m_lastEnd = -1; // offset of the last line end seen
+    qint64 m_offset = 0;         // bytes fed so far
+    qint64 m_lastEnd = -1;       // offset of the last line end seen
+    qint64 m_longLineStart = -1; // offset of the first long line, once found
 };
 
 // The memory the system can still give without swapping, in bytes; -1 when unknown.
@@ -116,6 +122,7 @@ bool TextFileLoader::Load(const QString &path)
 {
     m_filler.reset();
     m_error.clear();
+    m_longLine = 0;
     // A directory, pipe or device could block or never end.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
@@ -126,9 +133,6 @@ bool TextFileLoader::Load(const QString &path)
     const qint64 size = file.size();
     const QString tooLarge = tr("The file is too large: a document holds less than %1 MiB")
                                      .arg((kMaxFileSize + 1) / kMiB);
-    const QString tooLong = tr("The file has a line longer than %1 MiB, the longest line "
-                               "a document can show")
-                                    .arg(kMaxLineLength / kMiB);
     if (size > kMaxFileSize)
         return fail(tooLarge);
     // The text itself, its line index and the first layout; without swap the system would
@@ -139,35 +143,6 @@ bool TextFileLoader::Load(const QString &path)
         return fail(tr("Not enough memory: the file needs about %1 MiB, %2 MiB are free")
                             .arg(needed / kMiB)
                             .arg(available / kMiB));
-
-    // Reads the file from its start, checking its size and lines, and hands each block to
-    // take. False, with the reason set, when a check, the file or take fails.
-    QByteArray block(kReadBlock, Qt::Uninitialized);
-    auto readBlocks = [&](const std::function<bool(const char *, qint64)> &take) {
-        if (!file.seek(0))
-            return fail(file.errorString());
-        LineLengthCheck lines(kMaxLineLength);
-        for (qint64 total = 0;;) {
-            const qint64 n = file.read(block.data(), block.size());
-            if (n < 0)
-                return fail(file.errorString());
-            if (n == 0)
-                break;
-            total += n;
-            if (total > kMaxFileSize) // it grew after it was measured
-                return fail(tooLarge);
-            if (!lines.feed(block.constData(), n))
-                return fail(tooLong);
-            if (!take(block.constData(), n))
-                return false;
-        }
-        return lines.finish() || fail(tooLong);
-    };
-    // Taking memory for the document fills it with zeros at once, so a file that could
-    // hold a line too long is read through first; a line that appears only in the second
-    // reading (the file changed) is refused there.
-    if (size > kMaxLineLength && !readBlocks([](const char *, qint64) { return true; }))
-        return false;
 
     m_filler = std::make_unique<QsciScintillaBase>();
     auto send = [this](unsigned int msg, unsigned long wParam = 0, long lParam = 0) {
@@ -186,18 +161,27 @@ bool TextFileLoader::Load(const QString &path)
     send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0);
 
     Encoding::Utf8Validator validator;
+    LineLengthCheck lines(kLongLine);
     try {
         // Room for the file and for edits to come: a buffer filled exactly would grow on
         // the first key typed, copying the whole text while both copies are held.
         send(QsciScintillaBase::SCI_ALLOCATE, size + editingRoom(size));
-        const bool read = readBlocks([&](const char *data, qint64 n) {
-            validator.feed(QByteArrayView(data, n));
-            send(QsciScintillaBase::SCI_APPENDTEXT, n, reinterpret_cast<long>(data));
-            return send(QsciScintillaBase::SCI_GETSTATUS) == QsciScintillaBase::SC_STATUS_OK
-                   || fail(tr("Not enough memory"));
-        });
-        if (!read)
-            return false;
+        QByteArray block(kReadBlock, Qt::Uninitialized);
+        for (qint64 total = 0;;) {
+            const qint64 n = file.read(block.data(), block.size());
+            if (n < 0)
+                return fail(file.errorString());
+            if (n == 0)
+                break;
+            total += n;
+            if (total > kMaxFileSize) // it grew after it was measured
+                return fail(tooLarge);
+            lines.feed(block.constData(), n);
+            validator.feed(QByteArrayView(block.constData(), n));
+            send(QsciScintillaBase::SCI_APPENDTEXT, n, reinterpret_cast<long>(block.constData()));
+            if (send(QsciScintillaBase::SCI_GETSTATUS) != QsciScintillaBase::SC_STATUS_OK)
+                return fail(tr("Not enough memory"));
+        }
     } catch (const std::bad_alloc &) {
         return fail(tr("Not enough memory"));
     }
@@ -207,6 +191,10 @@ bool TextFileLoader::Load(const QString &path)
     send(QsciScintillaBase::SCI_INSERTTEXT, 0, reinterpret_cast<long>(" "));
     send(QsciScintillaBase::SCI_DELETERANGE, 0, 1);
     m_encoding = validator.finish() ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+    const qint64 longLineStart = lines.longLineStart();
+    m_longLine = longLineStart < 0
+                         ? 0
+                         : send(QsciScintillaBase::SCI_LINEFROMPOSITION, longLineStart) + 1;
     send(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
     send(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     return true;

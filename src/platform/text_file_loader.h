@@ -12,8 +12,9 @@ class QsciScintillaBase;
 
 // Reads a plain-text file into a new editor document, off-screen: the document is filled
 // through a hidden view of its own, so nothing shown changes until the whole file has been
-// read and found to fit. A file the editor could not hold or lay out is refused before it
-// is built: its size is checked before reading, the length of its lines while reading.
+// read and found to fit. A file the editor could not hold is refused before it is built:
+// its size and the free memory are checked before reading. Lines of any length are taken;
+// the first one long enough to make typing in it slow is named (longLine()).
 class TextFileLoader
 {
     Q_DECLARE_TR_FUNCTIONS(TextFileLoader)
@@ -22,10 +23,11 @@ public:
     // The largest file a document takes. QScintilla's Qt layer hands positions over as
     // int, so a document stays below 2 GiB.
     static constexpr qint64 kMaxFileSize = 0x7FFFFFFF;
-    // The longest line, its line end not counted. Every character of a line is measured
-    // whenever the line is laid out again: when it is first shown and after every key
-    // typed in it, which on a line this long takes more than a second.
-    static constexpr qint64 kMaxLineLength = 4 << 20;
+    // The length of a line, its line end not counted, from which typing in it is slow.
+    // Every character of a line is measured whenever the line is laid out again: when it
+    // is first shown and after every key typed in it, which on a line this long takes
+    // more than a second.
+    static constexpr qint64 kLongLine = 4 << 20;
 
     // The room for edits, in bytes, that a document of a file of size bytes gets beyond
     // its text when it is read.
@@ -40,6 +42,8 @@ public:
     // why.
     bool Load(const QString &path);
     QString errorString() const { return m_error; }
+    // The number (from 1) of the first line longer than kLongLine; 0 when none is.
+    qint64 longLine() const { return m_longLine; }
     // UTF-8 when the bytes are valid UTF-8, Windows-1252 otherwise.
     TextEncoding encoding() const { return m_encoding; }
     // The filled document (a Scintilla document pointer) with one reference, which
@@ -53,4 +57,5 @@ private:
     std::unique_ptr<QsciScintillaBase> m_filler;
     TextEncoding m_encoding = TextEncoding::Utf8;
     QString m_error;
+    qint64 m_longLine = 0;
 };

@@ -311,7 +311,7 @@ void tst_TextEditor::encodingChoice_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("utf8");
 
-    // The reader's block size less one, in lines no longer than a document takes.
+    // The reader's block size less one, in lines short enough to type in.
     const QByteArray block = "a\n" + QByteArray((4 << 20) - 3, 'a');
     QTest::newRow("empty") << QByteArray() << true;
     QTest::newRow("ASCII") << QByteArray("plain text\r\n") << true;
@@ -372,26 +372,28 @@ void tst_TextEditor::loadLimits_data()
     QTest::addColumn<qint64>("zeros"); // a run of zero bytes, left as a hole in the file
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<QString>("refusal"); // part of the reason, empty when the file opens
+    QTest::addColumn<qint64>("longLine"); // the line named as slow to type in, 0 for none
 
-    const qint64 line = TextFileLoader::kMaxLineLength;
+    const qint64 line = TextFileLoader::kLongLine;
     const QString tooLarge = QStringLiteral("too large");
-    const QString tooLong = QStringLiteral("line longer");
     QTest::newRow("2 GiB + 1 with no line end")
-            << QByteArray() << (qint64(1) << 31) + 1 << QByteArray() << tooLarge;
+            << QByteArray() << (qint64(1) << 31) + 1 << QByteArray() << tooLarge << qint64(0);
     QTest::newRow("5 GB") << QByteArray("a\r\n") << qint64(5'000'000'000) << QByteArray("\r\n")
-                          << tooLarge;
-    QTest::newRow("largest document, one line")
-            << QByteArray() << TextFileLoader::kMaxFileSize << QByteArray() << tooLong;
-    QTest::newRow("a line one byte too long")
-            << QByteArray() << line + 1 << QByteArray() << tooLong;
-    QTest::newRow("too long after short lines")
-            << QByteArray("a\r\nb\rc\n") << line + 1 << QByteArray("\r\nd") << tooLong;
-    QTest::newRow("too long at the end") << QByteArray("a\n") << line << QByteArray("z") << tooLong;
-    QTest::newRow("longest line") << QByteArray() << line << QByteArray() << QString();
-    QTest::newRow("longest line between lines")
-            << QByteArray("a\r\n") << line << QByteArray("\r\nb") << QString();
-    QTest::newRow("longest line after CR")
-            << QByteArray("ab\r") << line << QByteArray("\r") << QString();
+                          << tooLarge << qint64(0);
+    QTest::newRow("a line one byte over")
+            << QByteArray() << line + 1 << QByteArray() << QString() << qint64(1);
+    QTest::newRow("a long line after short lines") << QByteArray("a\r\nb\rc\n") << line + 1
+                                                   << QByteArray("\r\nd") << QString() << qint64(4);
+    QTest::newRow("a long line at the end")
+            << QByteArray("a\n") << line << QByteArray("z") << QString() << qint64(2);
+    QTest::newRow("the first of two long lines")
+            << QByteArray("a\r\n") << 2 * line + 3 << QByteArray("\n") << QString() << qint64(2);
+    QTest::newRow("longest short line")
+            << QByteArray() << line << QByteArray() << QString() << qint64(0);
+    QTest::newRow("longest short line between lines")
+            << QByteArray("a\r\n") << line << QByteArray("\r\nb") << QString() << qint64(0);
+    QTest::newRow("longest short line after CR")
+            << QByteArray("ab\r") << line << QByteArray("\r") << QString() << qint64(0);
 }
 
 void tst_TextEditor::loadLimits()
@@ -400,6 +402,7 @@ void tst_TextEditor::loadLimits()
     QFETCH(qint64, zeros);
     QFETCH(QByteArray, after);
     QFETCH(QString, refusal);
+    QFETCH(qint64, longLine);
 
     const QString path = dir.filePath(QStringLiteral("limits"));
     {
@@ -416,7 +419,8 @@ void tst_TextEditor::loadLimits()
     editor->SetText("kept");
     const qint64 peakBefore = peakMemory();
     QString error;
-    const bool opened = editor->LoadFile(path, TextEditor::LoadPlainText, &error);
+    qint64 named = -1;
+    const bool opened = editor->LoadFile(path, TextEditor::LoadPlainText, &error, &named);
     QFile::remove(path);
     if (!refusal.isEmpty()) {
         QVERIFY(!opened);
@@ -427,10 +431,10 @@ void tst_TextEditor::loadLimits()
         return;
     }
     QVERIFY2(opened, qPrintable(error));
+    QCOMPARE(named, longLine);
     QCOMPARE(editor->Length(), size);
     QCOMPARE(editor->TextRange(0, before.size() + 1), before + '\0');
     QCOMPARE(editor->TextRange(size - after.size() - 1, size), '\0' + after);
-    editor->repaint(); // the longest line is laid out
 }
 
 void tst_TextEditor::caretStillOnLongLines()
