@@ -6,15 +6,20 @@
 #include "documents/new_document.h"
 #include "frame/frame_menus.h"
 #include "frame/frmparent.h"
+#include "html/html_toolbar.h"
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"
+#include "platform/text_file_loader.h"
 #include "platform/toolbar.h"
+#include "search/frmfind.h"
 #include "support/test_frame.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTest>
 
 #include <cerrno>
@@ -109,6 +114,8 @@ private slots:
     void absoluteNames_data();
     void absoluteNames();
     void tooLargeFilesSayWhy();
+    void longLinesMadeOpenAgain_data();
+    void longLinesMadeOpenAgain();
 };
 
 void tst_DocumentFiles::savedBytes_data()
@@ -887,6 +894,77 @@ void tst_DocumentFiles::absoluteNames()
     QCOMPARE(FileNames::AbsoluteName(name, t.dir.path()), root + "/" + expected);
     QCOMPARE(FileNames::AbsoluteName("/../.." + root + "/" + name, "/elsewhere"),
              root + "/" + expected);
+}
+
+namespace {
+enum LongLineMaker { WrapKey, ReplaceAllClick, ListButton };
+}
+Q_DECLARE_METATYPE(LongLineMaker)
+
+void tst_DocumentFiles::longLinesMadeOpenAgain_data()
+{
+    QTest::addColumn<LongLineMaker>("maker");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("longLine"); // the line the message names when it opens again
+
+    // Short lines that join into one line just over the length where typing gets slow.
+    QByteArray paragraph;
+    while (paragraph.size() / 11 * 10 <= TextFileLoader::kLongLine)
+        paragraph += "word word\r\n";
+    QTest::newRow("Paragraph Wrap of a long paragraph") << WrapKey << paragraph << qint64(1);
+    QTest::newRow("Replace all of every line break") << ReplaceAllClick << paragraph << qint64(1);
+    QTest::newRow("a list built around a long line")
+            << ListButton << QByteArray(TextFileLoader::kLongLine, 'x') << qint64(2);
+}
+
+// Whatever the commands make, however long its lines, is saved and opens again as it was.
+void tst_DocumentFiles::longLinesMadeOpenAgain()
+{
+    QFETCH(LongLineMaker, maker);
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, longLine);
+
+    TestFrame t;
+    const QString path = t.writeFile("long.txt", "short\r\n");
+    frmChild *window = t.open(path);
+    TextEditor &editor = *window->Text1;
+    editor.SetText(text);
+    editor.SetFocus();
+    switch (maker) {
+    case WrapKey:
+        QTest::keyClick(&editor, Qt::Key_6, Qt::ControlModifier);
+        break;
+    case ReplaceAllClick: {
+        frmFind &find = FindWindow(t.frame());
+        find.show(); // closing the window stops a run
+        find.engine.state.Txt1 = find.engine.state.TopDoc = &editor;
+        find.setFindText(SearchText(QStringLiteral("d\n")));
+        find.txtReplace->setPlainText(QStringLiteral("d "));
+        find.optThisDoc->setChecked(true);
+        find.optThisDoc_Click();
+        find.cmdAll_Click();
+        find.hide();
+        break;
+    }
+    case ListButton:
+        editor.SetSelStart(0);
+        editor.SetSelLength(editor.Length());
+        HtmlToolbar::ButtonClick(t.frame(), QStringLiteral("UL"), false);
+        break;
+    }
+    const QByteArray made = editor.Text();
+    QVERIFY(made.size() > TextFileLoader::kLongLine && made != text);
+    QVERIFY(DocumentFiles::Save(*window));
+    t.prompts->records.clear();
+
+    frmChild *again = t.open(path);
+    QVERIFY(again && again != window);
+    QCOMPARE(again->Text1->Text(), contents(path));
+    QVERIFY(contents(path).startsWith(made));
+    QCOMPARE(t.prompts->records.size(), 1);
+    QVERIFY2(t.prompts->records.first().prompt.startsWith(
+                     QStringLiteral("Line %1 of %2 is longer than").arg(longLine).arg(path)),
+             qPrintable(t.prompts->records.first().prompt));
 }
 
 #include "tst_documentfiles.moc"
