@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMdiArea>
 #include <QPushButton>
 
 namespace {
@@ -96,6 +97,19 @@ frmAttrib::frmAttrib(frmParent &frame)
     connect(lstAttrib, &QListView::doubleClicked, this, &frmAttrib::cmdInsert_Click);
     for (QWidget *control : std::initializer_list<QWidget *>{lstAttrib, cmdInsert, cmdCancel})
         control->installEventFilter(this);
+
+    // Insert writes into whichever document is active at that moment; once the last
+    // document has closed there is none to write into, and the picker goes too. The check
+    // waits until the closing window has left the document table.
+    connect(
+            frame.mdiArea(),
+            &QMdiArea::subWindowActivated,
+            this,
+            [this] {
+                if (m_frame.module().Docs.Count() == 0)
+                    close();
+            },
+            Qt::QueuedConnection);
 }
 
 void frmAttrib::ShowForm(frmParent &frame)

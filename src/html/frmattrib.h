@@ -12,6 +12,8 @@ class frmParent;
 // anywhere in the window with any modifier) writes the selected item into the active
 // document, a tag by InsertTag and an attribute by InsertAttribute, remembers its index
 // for the next time and closes the window. Cancel (Esc) closes it and writes nothing.
+// The document written to is the one active when Insert runs, so closing the document the
+// picker was opened on leaves it writing into the next; closing the last one closes it.
 class frmAttrib : public QDialog
 {
     Q_OBJECT

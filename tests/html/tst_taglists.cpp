@@ -83,6 +83,8 @@ private slots:
     void hundredThousandItems();
     void secondRequest();
     void keepsItsKind();
+    void followsActiveDocument_data();
+    void followsActiveDocument();
     void encodings_data();
     void encodings();
     void oneUndoStep_data();
@@ -725,6 +727,44 @@ void tst_TagLists::keepsItsKind()
     QTest::keyClick(picker->lstAttrib, Qt::Key_Return);
     QCOMPARE(editor.Text(), QByteArray("<P>x"));
     QCOMPARE(frame().module().TagListIndex, 0);
+}
+
+void tst_TagLists::followsActiveDocument_data()
+{
+    QTest::addColumn<bool>("otherLeft");
+
+    QTest::newRow("another document left") << true;
+    QTest::newRow("no document left") << false;
+}
+
+void tst_TagLists::followsActiveDocument()
+{
+    QFETCH(bool, otherLeft);
+    writeList("tag", "B/\r\n");
+    frmChild *other = otherLeft ? t->newDocument() : nullptr;
+    if (other)
+        other->Text1->SetText("x");
+    QPointer<frmChild> closing = t->newDocument();
+    QPointer<frmAttrib> picker = showPicker("tag");
+    QVERIFY(picker);
+    QCOMPARE(frame().ActiveDocument(), closing.data());
+
+    // The document the picker was opened on is closed from its File menu.
+    closing->menus->mnuFileClose->trigger();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!closing);
+    if (!otherLeft) {
+        QVERIFY(closed(picker)); // nothing left to insert into
+        return;
+    }
+    QVERIFY(picker);
+    QVERIFY(picker->isVisible());
+    QCOMPARE(frame().ActiveDocument(), other);
+    QTest::keyClick(picker->lstAttrib, Qt::Key_Return);
+    QCOMPARE(other->Text1->Text(), QByteArray("<B></B>x"));
+    QVERIFY(closed(picker));
+    QVERIFY(!beeped());
 }
 
 void tst_TagLists::encodings_data()
