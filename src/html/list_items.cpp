@@ -5,6 +5,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <limits>
+#include <new>
+#include <unistd.h>
 
 ListItems ListItems::FromBytes(QByteArrayView bytes)
 {
@@ -52,32 +55,33 @@ bool ListItems::Read(const QString &path, ListItems *items, QString *error)
         *error = file.errorString();
         return false;
     }
-    // Room for what the file holds, up to the limit; the limit where the system tells no
-    // size.
     const qint64 size = file.size();
-    QByteArray bytes(size > 0 ? std::min<qint64>(size, kMaxFileBytes) : kMaxFileBytes,
-                     Qt::Uninitialized);
-    const qint64 read = file.read(bytes.data(), bytes.size());
-    if (read < 0) {
-        *error = file.errorString();
+    const auto tooLarge = [error, size] {
+        *error = QStringLiteral("There is not enough memory to read its %L1 bytes.").arg(size);
         return false;
-    }
-    bytes.truncate(read);
-    if (read == kMaxFileBytes && !Encoding::isValidUtf8(bytes)) {
-        // The bound may have cut the last UTF-8 character: without it, the rest may be
-        // valid UTF-8 after all.
-        for (qsizetype cut = 1; cut <= 3; ++cut) {
-            const QByteArrayView kept(bytes.constData(), read - cut);
-            const uchar first = uchar(bytes.at(read - cut));
-            if ((first & 0xC0) == 0xC0 && Encoding::isValidUtf8(kept)) {
-                bytes.truncate(read - cut);
-                break;
-            }
-            if ((first & 0xC0) != 0x80)
-                break; // not inside a sequence
+    };
+    // The bytes and their text (two bytes a character) are held at once; where the
+    // machine has not that much memory, the file is refused before any of it is read.
+    const qint64 memory = qint64(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+    if (memory > 0 && size > memory / 3)
+        return tooLarge();
+    try {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            *error = file.errorString();
+            return false;
         }
+        ListItems read = FromBytes(bytes);
+        if (read.Count() > std::numeric_limits<int>::max()) {
+            *error = QStringLiteral("It holds %L1 items, more than a list can show (%L2).")
+                             .arg(read.Count())
+                             .arg(std::numeric_limits<int>::max());
+            return false;
+        }
+        *items = std::move(read);
+    } catch (const std::bad_alloc &) {
+        return tooLarge();
     }
-    *items = FromBytes(bytes);
     return true;
 }
 

@@ -16,10 +16,6 @@
 class ListItems
 {
 public:
-    // At most this much of a list file is read. A list is typed by hand and stays far
-    // below it; a file that is no list (a binary, a huge log) still opens at once with
-    // what its start holds.
-    static constexpr qsizetype kMaxFileBytes = 8 * 1024 * 1024;
     // Items longer than this are cut short on screen (the item itself stays whole).
     static constexpr qsizetype kMaxDisplayLength = 300;
 
@@ -31,9 +27,9 @@ public:
     static ListItems FromBytes(QByteArrayView bytes);
     // One item per string.
     static ListItems FromLines(const QStringList &lines);
-    // The items of the file's first kMaxFileBytes bytes (a UTF-8 character cut by that
-    // bound is left out). False, with the system's reason in *error, when the file cannot
-    // be read.
+    // The items of the whole file. False, with the reason in *error, when the file cannot
+    // be read, when this computer's memory cannot hold it, or when it holds more items
+    // than a list view can show; no item is ever cut short.
     static bool Read(const QString &path, ListItems *items, QString *error);
 
     qsizetype Count() const { return m_starts.size(); }

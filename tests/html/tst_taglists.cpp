@@ -80,7 +80,8 @@ private slots:
     void unwritableAppDir();
     void notText_data();
     void notText();
-    void hundredThousandItems();
+    void manyItems_data();
+    void manyItems();
     void secondRequest();
     void keepsItsKind();
     void followsActiveDocument_data();
@@ -126,8 +127,11 @@ void tst_TagLists::init()
 
 void tst_TagLists::cleanup()
 {
-    setImmutable(m_appDir, false);
-    QFile::setPermissions(m_appDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    for (const QString &folder : {m_appDir, data}) {
+        setImmutable(folder, false);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     t.reset();
 }
 
@@ -554,29 +558,63 @@ void tst_TagLists::editMenuItems()
 void tst_TagLists::cannotMakeOrOpen_data()
 {
     QTest::addColumn<QString>("obstacle");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("fromEditMenu"); // the document's Edit menu, else the picker
+    QTest::addColumn<QString>("message");   // the list file's path follows
+    QTest::addColumn<QString>("reason");    // how the reason begins; %1 is the list's folder
 
-    QTest::newRow("a folder of that name") << "folder"
-                                           << "Can't open file: ";
-    QTest::newRow("a link to nowhere") << "link"
-                                       << "Can't create file: ";
+    for (const bool fromEditMenu : {false, true}) {
+        const char *route = fromEditMenu ? "Edit menu" : "picker";
+        QTest::addRow("a folder of that name, %s", route)
+                << "folder" << fromEditMenu << "Can't open file: "
+                << "Is a directory";
+        QTest::addRow("a link to nowhere, %s", route)
+                << "link" << fromEditMenu << "Can't create file: "
+                << "";
+    }
+    QTest::newRow("larger than this computer's memory, picker")
+            << "huge" << false << "Can't open file: "
+            << "There is not enough memory to read its ";
 }
 
 void tst_TagLists::cannotMakeOrOpen()
 {
     QFETCH(QString, obstacle);
+    QFETCH(bool, fromEditMenu);
     QFETCH(QString, message);
-    const QString path = listPath("tag");
-    if (obstacle == "folder")
+    QFETCH(QString, reason);
+    if (obstacle == "unwritable") {
+        // Neither the program's folder nor the per-user one that stands in for it.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(QDir().mkpath(data));
+        for (const QString &folder : {m_appDir, data}) {
+            if (!setImmutable(folder, true))
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            if (QFileInfo(folder).isWritable())
+                QSKIP("a folder cannot be made unwritable here");
+        }
+    }
+    const QString folder = TagLists::ListDirectory(frame());
+    const QString path = folder + "Quillix.tag";
+    if (obstacle == "folder") {
         QVERIFY(QDir().mkdir(path));
-    else
-        QVERIFY(QFile::link(m_appDir + "missing/Quillix.tag", path));
+    } else if (obstacle == "link") {
+        QVERIFY(QFile::link(folder + "missing/Quillix.tag", path));
+    } else if (obstacle == "huge") {
+        QFile file(path); // holes only: no disk space taken
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE) + 1));
+    }
     // The untouched new document is the one a list file would have been opened into.
     frmChild *window = t->newDocument();
 
-    QVERIFY(!showPicker("tag"));
+    if (fromEditMenu)
+        window->menus->mnuEditTags->trigger();
+    else
+        QVERIFY(!showPicker("tag"));
+    QVERIFY(!frmAttrib::Find(frame()));
     QCOMPARE(messages().size(), 1);
-    QVERIFY2(messages().front().startsWith(message + path), qPrintable(messages().front()));
+    QVERIFY2(messages().front().startsWith(message + path + "\r\r" + reason.arg(folder)),
+             qPrintable(messages().front()));
     QCOMPARE(frame().module().Docs.Count(), 1);
     QCOMPARE(frame().ActiveDocument(), window);
     QCOMPARE(window->Text1->Text(), QByteArray());
@@ -631,13 +669,13 @@ void tst_TagLists::notText_data()
         controls += QChar(c);
     QTest::newRow("every byte value") << binary << 5 << controls;
 
-    const qsizetype bound = ListItems::kMaxFileBytes;
-    QTest::newRow("one line beyond the bound")
-            << QByteArray(bound + 1024 * 1024, 'a') << 1 << QString(bound, 'a');
-    // A UTF-8 character cut by the bound is left out; the rest stays UTF-8.
-    QTest::newRow("UTF-8 character across the bound")
-            << QByteArray(bound - 1, 'a') + "\xC3\xA9" + QByteArray(100, 'b') << 1
-            << QString(bound - 1, 'a');
+    // Long lines are read whole, however far they reach.
+    const qsizetype mark = 8 * 1024 * 1024;
+    QTest::newRow("one line of 9 MiB")
+            << QByteArray(mark + 1024 * 1024, 'a') << 1 << QString(mark + 1024 * 1024, 'a');
+    QTest::newRow("UTF-8 character across 8 MiB")
+            << QByteArray(mark - 1, 'a') + "\xC3\xA9" + QByteArray(100, 'b') << 1
+            << QString(mark - 1, 'a') + QChar(0xE9) + QString(100, 'b');
 }
 
 void tst_TagLists::notText()
@@ -664,22 +702,40 @@ void tst_TagLists::notText()
     QCOMPARE(editor.Text(), editor.encode(first) + ' ');
 }
 
-void tst_TagLists::hundredThousandItems()
+void tst_TagLists::manyItems_data()
 {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("digits"); // each item "item" + its number in that many digits + "/"
+
+    QTest::newRow("a hundred thousand items") << 100000 << 0;
+    // Lines of 52 bytes: the last item spans the 8 MiB mark.
+    QTest::newRow("last item across 8 MiB") << 8 * 1024 * 1024 / 52 + 1 << 45;
+}
+
+void tst_TagLists::manyItems()
+{
+    QFETCH(int, count);
+    QFETCH(int, digits);
+    const auto item = [digits](int i) {
+        return "item" + QByteArray::number(i).rightJustified(digits, '0') + '/';
+    };
     QByteArray list;
-    for (int i = 0; i < 100000; ++i)
-        list += "item" + QByteArray::number(i) + "/\r\n";
+    for (int i = 0; i < count; ++i)
+        list += item(i) + "\r\n";
     writeList("tag", list);
-    frame().module().TagListIndex = 99999;
+    const int last = count - 1;
+    frame().module().TagListIndex = last;
     TextEditor &editor = document("x", 0, 1);
     frmAttrib *picker = showPicker("tag");
     QVERIFY(picker);
-    QCOMPARE(picker->Count(), 100000);
-    QCOMPARE(picker->SelectedRow(), 99999);
+    QCOMPARE(picker->Count(), count);
+    QCOMPARE(picker->SelectedRow(), last);
+    QCOMPARE(picker->Item(last), QString::fromLatin1(item(last)));
     QVERIFY(picker->lstAttrib->visualRect(picker->lstAttrib->currentIndex())
                     .intersects(picker->lstAttrib->viewport()->rect()));
     QTest::keyClick(picker->lstAttrib, Qt::Key_Return);
-    QCOMPARE(editor.Text(), QByteArray("<ITEM99999>x</ITEM99999>"));
+    const QByteArray tag = item(last).toUpper().chopped(1);
+    QCOMPARE(editor.Text(), '<' + tag + ">x</" + tag + '>');
 }
 
 void tst_TagLists::secondRequest()
