@@ -33,8 +33,12 @@ void ShowHelpContents(frmParent &frame)
     dialog.HelpFile = HelpCommands::HelpFilePath(frame.module().AppDir);
     if (dialog.ShowHelp() == CommonDialog::cdlHelpFailed)
         frame.prompts().MsgBox(helpFailure(dialog.HelpFile), Prompts::Exclamation);
-    if (frmChild *active = frame.ActiveDocument())
+    // The help stays in view beside the frame (it is the frame's own window, kept above
+    // it), while the keyboard goes back to the document being written.
+    if (frmChild *active = frame.ActiveDocument()) {
+        frame.activateWindow();
         active->Text1->SetFocus();
+    }
 }
 
 } // namespace Module1

@@ -7,6 +7,7 @@
 #include "html/frmheading.h"
 #include "platform/common_dialog.h"
 #include "platform/pictures.h"
+#include "platform/text_editor.h"
 #include "support/test_frame.h"
 
 #include <QAction>
@@ -40,6 +41,8 @@ private slots:
     void helpFileFailure_data();
     void helpFileFailure();
     void helpWindowReused();
+    void typingAfterHelp_data();
+    void typingAfterHelp();
     void aboutCloses_data();
     void aboutCloses();
     void dialogButtons_data();
@@ -251,7 +254,7 @@ void tst_Help::helpWindowReused()
     document->menus->mnuHelpContents->trigger();
     QCOMPARE(helpWindows(), QList<QTextBrowser *>{help});
     QVERIFY(!help->isMinimized());
-    QVERIFY(QTest::qWaitForWindowActive(help));
+    QCOMPARE(QApplication::activeWindow(), &t->frame()); // the keyboard stays with the document
     QVERIFY(t->prompts->records.isEmpty());
 
     // Once closed, F1 makes a new one.
@@ -259,6 +262,39 @@ void tst_Help::helpWindowReused()
     QTRY_VERIFY(!viewer.helpViewer());
     document->menus->mnuHelpContents->trigger();
     QCOMPARE(helpWindows().size(), 1);
+}
+
+void tst_Help::typingAfterHelp_data()
+{
+    QTest::addColumn<bool>("helpOpen");
+    QTest::newRow("first F1") << false;
+    QTest::newRow("F1 with the help window open") << true;
+}
+
+void tst_Help::typingAfterHelp()
+{
+    // F1 in a document shows the help and leaves the keyboard with the document: the
+    // next key typed goes into its text.
+    QFETCH(bool, helpOpen);
+    QtDialogBackend &viewer = realViewer();
+    t->frame().module().AppDir
+            = QFileInfo(QStringLiteral(QUILLIX_HELP_FILE)).absolutePath() + QLatin1Char('/');
+    frmChild *document = t->newDocument();
+    QVERIFY(QTest::qWaitForWindowActive(&t->frame()));
+    if (helpOpen) {
+        // Shown before, and the user went back to the document.
+        document->menus->mnuHelpContents->trigger();
+        QVERIFY(viewer.helpViewer());
+        t->frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&t->frame()));
+    }
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_F1);
+    QCOMPARE(helpWindows().size(), 1);
+    QTRY_COMPARE(QApplication::activeWindow(), &t->frame());
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_X);
+    QCOMPARE(document->Text1->Text(), QByteArray("x"));
+    QVERIFY(helpWindows().first()->isVisible());
+    QVERIFY(t->prompts->records.isEmpty());
 }
 
 void tst_Help::aboutCloses_data()
