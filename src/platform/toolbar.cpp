@@ -7,7 +7,6 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QPixmap>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -152,7 +151,9 @@ void Toolbar::actionEvent(QActionEvent *event)
 bool Toolbar::eventFilter(QObject *watched, QEvent *event)
 {
     // Qt takes a tip that looks like markup for rich text, and would show "<UL>" as an
-    // empty list and "<B> (Ctrl+B)" as a bold " (Ctrl+B)". The tip goes as escaped text.
+    // empty list and "<B> (Ctrl+B)" as a bold " (Ctrl+B)". The tip goes as escaped text,
+    // held on one line: the tip window wraps rich text, and makes a tip of more than
+    // about 20 characters narrower than its text ("(Ctrl+period/" above "del)").
     if (event->type() == QEvent::ToolTip) {
         auto *button = qobject_cast<QToolButton *>(watched);
         const QAction *action = button ? button->defaultAction() : nullptr;

@@ -1,7 +1,5 @@
-#include "editing/main_toolbar.h"
-#include "html/html_toolbar.h"
+#include "frame_toolbars.h"
 #include "platform/text_editor.h"
-#include "platform/toolbar.h"
 
 #include <QApplication>
 #include <QImage>
@@ -109,17 +107,9 @@ void tst_Theme::cleanup()
 QList<std::pair<QString, QIcon>> tst_Theme::pictures()
 {
     QList<std::pair<QString, QIcon>> out;
-    Toolbar main(QStringLiteral("tlbMain"));
-    MainToolbar::Build(main);
-    Toolbar html(QStringLiteral("tlbHtml"));
-    HtmlToolbar::Build(html);
-    for (const Toolbar *toolbar : {&main, &html}) {
-        for (const QString &key : toolbar->AllKeys()) {
-            const QAction *button = toolbar->KnownButton(key);
-            if (!button->toolTip().isEmpty()) // the gaps have no picture
-                out.append({toolbar->objectName() + QLatin1Char(':') + key, button->icon()});
-        }
-    }
+    const FrameToolbars toolbars;
+    for (const auto &[name, button] : toolbars.Buttons())
+        out.append({name, button->icon()});
     return out;
 }
 

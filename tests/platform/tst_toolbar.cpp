@@ -1,3 +1,4 @@
+#include "frame_toolbars.h"
 #include "platform/toolbar.h"
 #include "platform/toolbar_customize.h"
 
@@ -11,6 +12,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+
+#include <cmath>
 
 class tst_Toolbar : public QObject
 {
@@ -111,9 +114,13 @@ void tst_Toolbar::tipsShowAsWritten_data()
     QTest::newRow("quotes") << "<A href=\"\"> (Ctrl+L)" << false;
     QTest::newRow("after rearranging") << "Other tag: < ... ></ ... >" << true;
     QTest::newRow("no markup") << "Cut (Ctrl+X)" << false;
+    const FrameToolbars toolbars;
+    for (const auto &[name, button] : toolbars.Buttons())
+        QTest::newRow(qPrintable(name)) << button->toolTip() << false;
 }
 
-// The tip shows exactly as written, also on the buttons a new arrangement makes.
+// The tip shows exactly as written, on one line (a tip broken in the middle of a key's
+// name misleads), also on the buttons a new arrangement makes.
 void tst_Toolbar::tipsShowAsWritten()
 {
     QFETCH(QString, tip);
@@ -143,6 +150,16 @@ void tst_Toolbar::tipsShowAsWritten()
     else
         seen.setHtml(shown->text());
     QCOMPARE(seen.toPlainText(), tip);
+    // Laid out as the label lays it out: in the room it gives, the text takes as much
+    // width and height as on one unbroken line.
+    seen.setDefaultFont(shown->font());
+    seen.setDocumentMargin(0);
+    const QSizeF oneLine(seen.idealWidth(), seen.size().height());
+    const int room = shown->contentsRect().width() - 2 * shown->margin();
+    QVERIFY2(room >= std::ceil(oneLine.width()),
+             qPrintable(QStringLiteral("%1 < %2").arg(room).arg(oneLine.width())));
+    seen.setTextWidth(room);
+    QCOMPARE(seen.size().height(), oneLine.height());
     // The button's own tip, which the customise dialog lists, stays the plain text.
     QCOMPARE(toolbar->Button("tag")->toolTip(), tip);
 }
