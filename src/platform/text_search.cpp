@@ -71,18 +71,79 @@ bool splitsWord(const uchar *text, qsizetype size, qsizetype pos, TextEncoding e
     return isWordCharBefore(text, size, pos, encoding) && isWordCharAt(text, size, pos, encoding);
 }
 
-namespace {
+namespace CaseFold {
 
-char32_t foldCodePoint(char32_t cp)
+char32_t fold(char32_t c)
 {
-    return QChar::toCaseFolded(cp);
+    return QChar::toCaseFolded(c);
 }
 
-void addFirstBytes(std::array<bool, 256> &set, char32_t cp)
+const std::array<char32_t, 256> &byteKeys(TextEncoding encoding)
 {
-    const QByteArray bytes = QString::fromUcs4(&cp, 1).toUtf8();
-    if (!bytes.isEmpty())
-        set[uchar(bytes[0])] = true;
+    using Keys = std::array<char32_t, 256>;
+    static const Keys utf8 = [] {
+        Keys keys{};
+        for (int b = 0; b < 256; ++b)
+            keys[b] = b < 0x80 ? fold(char32_t(b)) : kByteKey + char32_t(b);
+        return keys;
+    }();
+    static const Keys windows1252 = [] {
+        Keys keys{};
+        for (int b = 0; b < 256; ++b)
+            keys[b] = fold(Encoding::windows1252ToUnicode(uchar(b)));
+        return keys;
+    }();
+    return encoding == TextEncoding::Utf8 ? utf8 : windows1252;
+}
+
+Unit utf8UnitAt(const uchar *p, qsizetype n)
+{
+    char32_t c = 0;
+    const int length = Encoding::decodeUtf8(p, n, &c);
+    if (length == 0)
+        return {kByteKey + p[0], 1};
+    return {fold(c), length};
+}
+
+} // namespace CaseFold
+
+namespace {
+
+// For a search by bytes: each byte mapped to the first byte with the same key, so that
+// bytes compare equal exactly when their keys do.
+const std::array<uchar, 256> &byteFold(TextEncoding encoding)
+{
+    using Table = std::array<uchar, 256>;
+    const auto make = [](TextEncoding encoding) {
+        const std::array<char32_t, 256> &keys = CaseFold::byteKeys(encoding);
+        Table table{};
+        for (int b = 0; b < 256; ++b) {
+            int first = 0;
+            while (keys[first] != keys[b])
+                ++first;
+            table[b] = uchar(first);
+        }
+        return table;
+    };
+    static const Table utf8 = make(TextEncoding::Utf8);
+    static const Table windows1252 = make(TextEncoding::Windows1252);
+    return encoding == TextEncoding::Utf8 ? utf8 : windows1252;
+}
+
+// The characters beyond ASCII whose folded form is an ASCII character (ſ folds to s, the
+// Kelvin sign to k), found once. Characters beyond the Basic Multilingual Plane fold among
+// themselves.
+const QList<char32_t> &foldingToAscii()
+{
+    static const QList<char32_t> chars = [] {
+        QList<char32_t> found;
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            if (!QChar::isSurrogate(c) && CaseFold::fold(c) < 0x80)
+                found.append(c);
+        }
+        return found;
+    }();
+    return chars;
 }
 
 bool isAscii(QByteArrayView bytes)
@@ -94,6 +155,10 @@ bool isAscii(QByteArrayView bytes)
     return true;
 }
 
+// The text is gone through in blocks of this many bytes where a search by bytes needs
+// a look for other characters first: the bytes are still in the cache when it reads them.
+constexpr qsizetype kBlock = 64 * 1024;
+
 } // namespace
 
 TextMatcher::TextMatcher(QByteArrayView needle, TextEncoding encoding, bool matchCase)
@@ -101,31 +166,27 @@ TextMatcher::TextMatcher(QByteArrayView needle, TextEncoding encoding, bool matc
 {
     if (matchCase || m_needle.isEmpty())
         return;
+    const auto *bytes = reinterpret_cast<const uchar *>(needle.data());
+    if (encoding == TextEncoding::Utf8) {
+        for (qsizetype i = 0; i < needle.size();) {
+            const CaseFold::Unit unit = CaseFold::utf8UnitAt(bytes + i, needle.size() - i);
+            m_foldedCodePoints.append(unit.key);
+            i += unit.length;
+        }
+    }
     if (encoding == TextEncoding::Utf8 && !isAscii(needle)) {
         m_mode = Mode::FoldedCodePoints;
-        const QString text = QString::fromUtf8(needle);
-        for (const char32_t cp : text.toUcs4()) {
-            const char32_t folded = foldCodePoint(cp);
-            if (m_foldedCodePoints.isEmpty()) {
-                // Any multi-byte character may fold to the first one (the Kelvin sign
-                // to k, capital sharp s to ß), so every lead byte is a candidate.
-                addFirstBytes(m_firstByte, cp);
-                for (const char32_t v : {folded, QChar::toUpper(folded), QChar::toLower(folded)})
-                    addFirstBytes(m_firstByte, v);
-                for (int b = 0xC2; b <= 0xF4; ++b)
-                    m_firstByte[b] = true;
-            }
-            m_foldedCodePoints.append(folded);
-        }
+        // An ASCII character folds only with ASCII ones and those beyond ASCII that fold
+        // to it; any other character may fold with characters of any lead byte.
+        const char32_t first = m_foldedCodePoints.first();
+        const std::array<char32_t, 256> &keys = CaseFold::byteKeys(encoding);
+        for (int b = 0; b < 256; ++b)
+            m_firstByte[b]
+                    = keys[b] == first || (b >= 0xC2 && b <= 0xF4 && first < CaseFold::kByteKey);
         return;
     }
     m_mode = Mode::FoldedBytes;
-    for (int b = 0; b < 256; ++b) {
-        if (encoding == TextEncoding::Windows1252)
-            m_fold[b] = Encoding::foldWindows1252(uchar(b));
-        else
-            m_fold[b] = (b >= 'A' && b <= 'Z') ? uchar(b + 32) : uchar(b);
-    }
+    m_fold = byteFold(encoding);
     for (char &c : m_needle)
         c = char(m_fold[uchar(c)]);
     // Horspool shifts, indexed by the raw byte so the loop folds nothing it skips.
@@ -136,6 +197,14 @@ TextMatcher::TextMatcher(QByteArrayView needle, TextEncoding encoding, bool matc
         foldedSkip[uchar(m_needle[i])] = m - 1 - i;
     for (int b = 0; b < 256; ++b)
         m_skip[b] = foldedSkip[m_fold[b]];
+    if (encoding == TextEncoding::Utf8) {
+        for (const char32_t c : foldingToAscii()) {
+            if (m_foldedCodePoints.contains(CaseFold::fold(c))) {
+                char bytes[4];
+                m_wideFellows.append(QByteArray(bytes, Encoding::writeUtf8(c, bytes)));
+            }
+        }
+    }
 }
 
 qsizetype TextMatcher::findIn(const char *hay,
@@ -150,7 +219,7 @@ qsizetype TextMatcher::findIn(const char *hay,
     case Mode::Exact:
         return findExact(hay, size, from);
     case Mode::FoldedBytes:
-        return findFolded(reinterpret_cast<const uchar *>(hay), size, from);
+        return findFolded(reinterpret_cast<const uchar *>(hay), size, from, matchLength);
     case Mode::FoldedCodePoints:
         return findCodePoints(reinterpret_cast<const uchar *>(hay), size, from, matchLength);
     }
@@ -164,7 +233,45 @@ qsizetype TextMatcher::findExact(const char *hay, qsizetype size, qsizetype from
     return hit ? static_cast<const char *>(hit) - hay : -1;
 }
 
-qsizetype TextMatcher::findFolded(const uchar *hay, qsizetype size, qsizetype from) const
+// A match of an ASCII needle in UTF-8 may hold ſ for s or the Kelvin sign for k, which
+// are longer than their letters. The first such character in a match lies within the
+// needle's length from its start (everything before it is ASCII), and a match of ASCII
+// bytes never reaches over one. So the text is searched by bytes up to the next of these
+// characters, and the starts from which a match could reach it are tried by characters.
+qsizetype TextMatcher::findFolded(const uchar *hay,
+                                  qsizetype size,
+                                  qsizetype from,
+                                  qsizetype *matchLength) const
+{
+    if (m_wideFellows.isEmpty())
+        return findFoldedBytes(hay, size, from);
+    const qsizetype m = m_needle.size();
+    const qsizetype block = std::max(kBlock, 2 * m);
+    for (qsizetype pos = from; pos < size;) {
+        const qsizetype end = std::min(size, pos + block);
+        const qsizetype wide = nextWideFellow(hay, size, pos, end);
+        const qsizetype hit = findFoldedBytes(hay, wide, pos);
+        if (hit >= 0)
+            return hit;
+        if (wide == end) { // none in this block: every match that starts before end - m is known
+            if (end == size)
+                return -1;
+            pos = end - m + 1;
+            continue;
+        }
+        for (qsizetype start = std::max(pos, wide - m + 1); start <= wide; ++start) {
+            const qsizetype length = matchAt(hay, size, start);
+            if (length >= 0) {
+                *matchLength = length;
+                return start;
+            }
+        }
+        pos = wide + 1;
+    }
+    return -1;
+}
+
+qsizetype TextMatcher::findFoldedBytes(const uchar *hay, qsizetype size, qsizetype from) const
 {
     const qsizetype m = m_needle.size();
     const auto *needle = reinterpret_cast<const uchar *>(m_needle.constData());
@@ -183,6 +290,29 @@ qsizetype TextMatcher::findFolded(const uchar *hay, qsizetype size, qsizetype fr
     return -1;
 }
 
+// Where the first of the wide fellows begins in hay[from, end), or end.
+qsizetype TextMatcher::nextWideFellow(const uchar *hay,
+                                      qsizetype size,
+                                      qsizetype from,
+                                      qsizetype end) const
+{
+    qsizetype first = end;
+    for (const QByteArray &bytes : m_wideFellows) {
+        for (qsizetype at = from; at < first;) {
+            const auto *lead = static_cast<const uchar *>(
+                    std::memchr(hay + at, bytes[0], size_t(first - at)));
+            if (!lead)
+                break;
+            at = lead - hay;
+            if (size - at >= bytes.size()
+                && std::memcmp(lead, bytes.constData(), bytes.size()) == 0)
+                first = at;
+            ++at;
+        }
+    }
+    return first;
+}
+
 qsizetype TextMatcher::findCodePoints(const uchar *hay,
                                       qsizetype size,
                                       qsizetype from,
@@ -191,25 +321,25 @@ qsizetype TextMatcher::findCodePoints(const uchar *hay,
     for (qsizetype pos = from; pos < size; ++pos) {
         if (!m_firstByte[hay[pos]])
             continue;
-        qsizetype at = pos;
-        bool matched = true;
-        for (const char32_t want : m_foldedCodePoints) {
-            if (at >= size) {
-                matched = false;
-                break;
-            }
-            int len = 1;
-            const char32_t cp = Utf8::decode(hay + at, size - at, &len);
-            if (foldCodePoint(cp) != want) {
-                matched = false;
-                break;
-            }
-            at += len;
-        }
-        if (matched) {
-            *matchLength = at - pos;
+        const qsizetype length = matchAt(hay, size, pos);
+        if (length >= 0) {
+            *matchLength = length;
             return pos;
         }
     }
     return -1;
+}
+
+qsizetype TextMatcher::matchAt(const uchar *hay, qsizetype size, qsizetype pos) const
+{
+    qsizetype at = pos;
+    for (const char32_t want : m_foldedCodePoints) {
+        if (at >= size)
+            return -1;
+        const CaseFold::Unit unit = CaseFold::unitAt(hay + at, size - at, TextEncoding::Utf8);
+        if (unit.key != want)
+            return -1;
+        at += unit.length;
+    }
+    return at - pos;
 }

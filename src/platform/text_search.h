@@ -7,6 +7,41 @@
 
 #include <array>
 
+// Letter case is ignored by comparing characters by their folded forms, Unicode's simple
+// case folding: two characters are the same without regard to case exactly when their
+// folded forms are equal, so it holds both ways (s is ſ as ſ is s, k is the Kelvin sign as
+// the Kelvin sign is k). Searches and Difference compare through these functions alone.
+namespace CaseFold {
+
+// The folded form of a character.
+char32_t fold(char32_t c);
+
+// A byte of a UTF-8 document that begins no character is read alone and has a key of its
+// own beyond Unicode, kByteKey + the byte: it is the same only as that byte.
+inline constexpr char32_t kByteKey = 0x110000;
+
+// The keys of single bytes: in Windows-1252 the folded form of each byte's character, in
+// UTF-8 that of each ASCII byte (the others begin longer characters or none, and have
+// their byte keys here).
+const std::array<char32_t, 256> &byteKeys(TextEncoding encoding);
+
+// A character of document bytes as a comparison without regard to case reads it.
+struct Unit
+{
+    char32_t key; // its folded form, or its byte's key
+    int length;   // in bytes
+};
+Unit utf8UnitAt(const uchar *p, qsizetype n);
+// The character that begins at p (n > 0 bytes available).
+inline Unit unitAt(const uchar *p, qsizetype n, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Windows1252 || p[0] < 0x80)
+        return {byteKeys(encoding)[p[0]], 1};
+    return utf8UnitAt(p, n);
+}
+
+} // namespace CaseFold
+
 // Finds a text in a run of document bytes, with or without regard to letter case. It
 // works on the control's own buffer, so a search never copies the document.
 class TextMatcher
@@ -25,18 +60,28 @@ private:
     enum class Mode { Exact, FoldedBytes, FoldedCodePoints };
 
     qsizetype findExact(const char *hay, qsizetype size, qsizetype from) const;
-    qsizetype findFolded(const uchar *hay, qsizetype size, qsizetype from) const;
+    qsizetype findFolded(const uchar *hay,
+                         qsizetype size,
+                         qsizetype from,
+                         qsizetype *matchLength) const;
+    qsizetype findFoldedBytes(const uchar *hay, qsizetype size, qsizetype from) const;
+    qsizetype nextWideFellow(const uchar *hay, qsizetype size, qsizetype from, qsizetype end) const;
     qsizetype findCodePoints(const uchar *hay,
                              qsizetype size,
                              qsizetype from,
                              qsizetype *matchLength) const;
+    // The length of the match that begins at pos, read by characters, or -1.
+    qsizetype matchAt(const uchar *hay, qsizetype size, qsizetype pos) const;
 
     Mode m_mode = Mode::Exact;
     QByteArray m_needle; // folded for FoldedBytes
     std::array<uchar, 256> m_fold{};
     std::array<qsizetype, 256> m_skip{};
-    QList<char32_t> m_foldedCodePoints;
+    QList<char32_t> m_foldedCodePoints;  // the needle's units' keys, when read by characters
     std::array<bool, 256> m_firstByte{}; // possible first bytes of a code-point match
+    // In UTF-8, for an ASCII needle: the characters beyond ASCII that fold together with
+    // one of its letters (ſ with s, the Kelvin sign with k), as bytes.
+    QList<QByteArray> m_wideFellows;
 };
 
 // Whether a character is part of a word when searching for whole words: letters with

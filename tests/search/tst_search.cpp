@@ -1,7 +1,9 @@
 #include "documents/child_menus.h"
 #include "documents/frmchild.h"
 #include "frame/frmparent.h"
+#include "platform/encoding.h"
 #include "platform/text_editor.h"
+#include "platform/text_search.h"
 #include "search/frmfind.h"
 #include "search/search_commands.h"
 #include "search/search_engine.h"
@@ -18,6 +20,7 @@
 #include <functional>
 
 Q_DECLARE_METATYPE(SearchScope)
+Q_DECLARE_METATYPE(TextEncoding)
 
 namespace {
 
@@ -58,6 +61,8 @@ private slots:
     void steps_data();
     void steps();
     void findNextAfterWrapWithCaretBeyondStart();
+    void caseIgnoredBothWays_data();
+    void caseIgnoredBothWays();
     void allDocumentsOrder_data();
     void allDocumentsOrder();
     void walkWhenDocumentsCloseOrOpen_data();
@@ -169,6 +174,33 @@ void tst_Search::steps_data()
             << QByteArray("x?y?\xe9") << true << 0 << 0 << "x\u03A9y" << 0 << thisDoc << "end:0+0";
     QTest::newRow("UTF-8 holds it")
             << QByteArray("x?y\xce\xa9") << false << 0 << 0 << "Ω" << 0 << thisDoc << "3+2 end:3+2";
+    // ſ (the long s) folds to s and the Kelvin sign to k: each finds the other either way,
+    // though they take more bytes than their letters.
+    QTest::newRow("UTF-8, s finds the long s") << QByteArray("a\xc5\xbf S") << false << 0 << 0
+                                               << "s" << 0 << thisDoc << "1+2 4+1 end:4+1";
+    QTest::newRow("UTF-8, the long s finds s") << QByteArray("as S\xc5\xbf") << false << 0 << 0
+                                               << "ſ" << 0 << thisDoc << "1+1 3+1 4+2 end:4+2";
+    QTest::newRow("UTF-8, K finds the Kelvin sign")
+            << QByteArray("\xe2\x84\xaa k") << false << 0 << 0 << "K" << 0 << thisDoc
+            << "0+3 4+1 end:4+1";
+    QTest::newRow("UTF-8, the long s and the Kelvin sign inside a word")
+            << QByteArray("xx ca\xc5\xbf"
+                          "e \xe2\x84\xaa"
+                          "CASE\xc5\xbf CASE")
+            << false << 0 << 0 << "case" << 0 << thisDoc << "3+5 12+4 19+4 end:19+4";
+    QTest::newRow("UTF-8, sk finds the long s and the Kelvin sign")
+            << QByteArray("x \xc5\xbf\xe2\x84\xaa SK") << false << 0 << 0 << "sk" << 0 << thisDoc
+            << "2+5 8+2 end:8+2";
+    QTest::newRow("UTF-8, match case: s is not the long s")
+            << QByteArray("\xc5\xbf s") << false << 0 << 0 << "s" << matchCase << thisDoc
+            << "3+1 end:3+1";
+    QTest::newRow("UTF-8, a find text that begins with a zero-width no-break space")
+            << QByteArray("abc \xef\xbb\xbf"
+                          "abc")
+            << false << 0 << 0 << QString(QChar(0xFEFF)) + "ABC" << 0 << thisDoc << "4+6 end:4+6";
+    QTest::newRow("UTF-8, a byte that is no character is not the letter of that value")
+            << QByteArray("x\xe9\xc9 \xc3\xa9") << false << 0 << 0 << "é" << 0 << thisDoc
+            << "4+2 end:4+2";
 
     // หน is a word of its own, and the start of หนี, whose vowel mark belongs to its word.
     const QByteArray thai("\xe0\xb8\xab\xe0\xb8\x99\xe0\xb8\xb5 \xe0\xb8\xab\xe0\xb8\x99");
@@ -236,6 +268,97 @@ void tst_Search::findNextAfterWrapWithCaretBeyondStart()
     // Then afresh from the caret.
     QCOMPARE(findNext(), QStringLiteral("6+2"));
     QCOMPARE(t->prompts->records.size(), 1);
+}
+
+// Ignoring case is the same in both directions: a finds b exactly when b finds a, exactly
+// when their folded forms (Unicode's simple case folding) are equal. Every character of
+// the Basic Multilingual Plane in UTF-8, every byte in Windows-1252, is looked for in a
+// text holding another: each of its fold class, and in UTF-8 a sample of the others (its
+// neighbour, its upper and lower case, one more), in Windows-1252 all the others.
+void tst_Search::caseIgnoredBothWays_data()
+{
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::newRow("UTF-8") << TextEncoding::Utf8;
+    QTest::newRow("Windows-1252") << TextEncoding::Windows1252;
+}
+
+void tst_Search::caseIgnoredBothWays()
+{
+    QFETCH(TextEncoding, encoding);
+    const bool utf8 = encoding == TextEncoding::Utf8;
+
+    struct Char
+    {
+        char32_t c;
+        QByteArray bytes; // in the document
+    };
+    QList<Char> chars;
+    if (utf8) {
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            if (!QChar::isSurrogate(c))
+                chars.append({c, QString(QChar(char16_t(c))).toUtf8()});
+        }
+    } else {
+        for (int b = 0; b < 256; ++b)
+            chars.append({Encoding::windows1252ToUnicode(uchar(b)), QByteArray(1, char(b))});
+    }
+    // The fold classes, built once: the characters by their folded form.
+    QHash<char32_t, QList<qsizetype>> classes;
+    for (qsizetype i = 0; i < chars.size(); ++i)
+        classes[QChar::toCaseFolded(chars[i].c)].append(i);
+    QHash<char32_t, qsizetype> indexOf;
+    for (qsizetype i = 0; i < chars.size(); ++i)
+        indexOf.insert(chars[i].c, i);
+
+    // Whether the matcher of a finds b, alone between two characters of other classes;
+    // anything but the whole of b or nothing is wrong.
+    QStringList failures;
+    const auto finds = [&](const TextMatcher &matcher, const Char &a, const Char &b) {
+        char pad = 1;
+        while (QChar::toCaseFolded(a.c) == char32_t(pad)
+               || QChar::toCaseFolded(b.c) == char32_t(pad))
+            ++pad;
+        const QByteArray text = pad + b.bytes + pad;
+        qsizetype length = 0;
+        const qsizetype at = matcher.findIn(text.constData(), text.size(), 0, &length);
+        if (at != -1 && (at != 1 || length != b.bytes.size()) && failures.size() < 20)
+            failures << QStringLiteral("U+%1 in U+%2 found at %3, %4 bytes")
+                                .arg(quint32(a.c), 4, 16, QLatin1Char('0'))
+                                .arg(quint32(b.c), 4, 16, QLatin1Char('0'))
+                                .arg(at)
+                                .arg(length);
+        return at != -1;
+    };
+    const auto check = [&](const Char &a, const TextMatcher &aMatcher, const Char &b) {
+        const TextMatcher bMatcher(b.bytes, encoding, false);
+        const bool aInB = finds(aMatcher, a, b);
+        const bool bInA = finds(bMatcher, b, a);
+        const bool same = QChar::toCaseFolded(a.c) == QChar::toCaseFolded(b.c);
+        if ((aInB != same || bInA != same) && failures.size() < 20)
+            failures << QStringLiteral("U+%1 and U+%2 (%3): found %4 one way, %5 the other")
+                                .arg(quint32(a.c), 4, 16, QLatin1Char('0'))
+                                .arg(quint32(b.c), 4, 16, QLatin1Char('0'))
+                                .arg(same ? "one class" : "two classes")
+                                .arg(aInB ? "yes" : "no", bInA ? "yes" : "no");
+    };
+
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const Char &a = chars[i];
+        const TextMatcher matcher(a.bytes, encoding, false);
+        QList<qsizetype> others;
+        if (utf8) {
+            others = classes.value(QChar::toCaseFolded(a.c));
+            for (const char32_t c : {char32_t(a.c + 1), QChar::toUpper(a.c), QChar::toLower(a.c)})
+                others.append(indexOf.value(c, i));
+            others.append((i * 7919 + 13) % chars.size());
+        } else {
+            for (qsizetype j = 0; j < chars.size(); ++j)
+                others.append(j);
+        }
+        for (const qsizetype j : others)
+            check(a, matcher, chars[j]);
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 void tst_Search::allDocumentsOrder_data()
