@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QString withSlash(QString directory)
@@ -23,19 +26,31 @@ QString withSlash(QString directory)
 }
 
 // Creates an empty file at path unless something is there already. False, with the
-// system's reason, when it cannot be made.
+// reason, when it cannot be made. A link to a file that does not exist is left alone: the
+// list would be made wherever the link points, perhaps on a drive that is not there now.
 bool createEmptyFile(const QString &path, QString *error)
 {
-    const QFileInfo info(path);
+    QFileInfo info(path);
     if (info.exists())
         return true;
+    if (info.isSymLink()) {
+        for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+            info.setFile(info.symLinkTarget());
+        *error = info.isSymLink() ? QString::fromLocal8Bit(std::strerror(ELOOP))
+                                  : QStringLiteral("It is a link to %1, which does not exist. "
+                                                   "Remove the link, or make the file it "
+                                                   "points to.")
+                                            .arg(info.filePath());
+        return false;
+    }
     if (!QDir().mkpath(info.absolutePath())) {
         *error = QStringLiteral("The folder %1 cannot be made.").arg(info.absolutePath());
         return false;
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        *error = file.errorString();
+        *error = QStringLiteral("No file can be made in the folder %1: %2")
+                         .arg(info.absolutePath(), file.errorString());
         return false;
     }
     return true;

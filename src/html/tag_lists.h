@@ -35,7 +35,8 @@ namespace Module1 {
 // left as it is), opens it as a document and puts the instruction for writing the list
 // into it, selected, so that the first thing typed replaces it. The document counts as
 // changed; the file stays as it was until the user saves. When the file cannot be made or
-// opened, the user is told so and no document changes.
+// opened, the user is told why and no document changes. A link in the file's place that
+// leads to no file is not followed: the message says where it points.
 void NewListFile(frmParent &frame);
 
 } // namespace Module1

@@ -569,7 +569,10 @@ void tst_TagLists::cannotMakeOrOpen_data()
                 << "Is a directory";
         QTest::addRow("a link to nowhere, %s", route)
                 << "link" << fromEditMenu << "Can't create file: "
-                << "";
+                << "It is a link to %1/missing/Quillix.tag, which does not exist.";
+        QTest::addRow("an unwritable folder, %s", route)
+                << "unwritable" << fromEditMenu << "Can't create file: "
+                << "No file can be made in the folder %1: ";
     }
     QTest::newRow("larger than this computer's memory, picker")
             << "huge" << false << "Can't open file: "
@@ -613,7 +616,8 @@ void tst_TagLists::cannotMakeOrOpen()
         QVERIFY(!showPicker("tag"));
     QVERIFY(!frmAttrib::Find(frame()));
     QCOMPARE(messages().size(), 1);
-    QVERIFY2(messages().front().startsWith(message + path + "\r\r" + reason.arg(folder)),
+    QVERIFY2(messages().front().startsWith(message + path + "\r\r"
+                                           + reason.arg(QFileInfo(path).path())),
              qPrintable(messages().front()));
     QCOMPARE(frame().module().Docs.Count(), 1);
     QCOMPARE(frame().ActiveDocument(), window);
