@@ -67,7 +67,11 @@ bool openForReading(QFile &file, QString *reason)
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        *reason = file.errorString(); // the system's word: no such file, no permission
+        // The system's word (no such file, no permission); for a link that leads nowhere,
+        // where it leads.
+        *reason = FileNames::BrokenLinkReason(file.fileName());
+        if (reason->isEmpty())
+            *reason = file.errorString();
         return false;
     }
     return true;

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 namespace Module1 {
 
 QString FileExtension(const QString &path)
@@ -90,6 +93,18 @@ QString AbsoluteName(const QString &name, const QString &directory)
            && (path.size() == up.size() || path.at(up.size()) == QLatin1Char('/')))
         path.remove(0, up.size());
     return path.isEmpty() && !name.isEmpty() ? QStringLiteral("/") : path;
+}
+
+QString BrokenLinkReason(const QString &path)
+{
+    QFileInfo info(path);
+    if (!info.isSymLink() || info.exists())
+        return QString();
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    if (info.isSymLink())
+        return QString::fromLocal8Bit(std::strerror(ELOOP));
+    return QStringLiteral("It is a link to %1, which does not exist.").arg(info.filePath());
 }
 
 } // namespace FileNames

@@ -39,4 +39,8 @@ QString Displayable(const QByteArray &bytes);
 // relative when the directory is empty.
 QString AbsoluteName(const QString &name, const QString &directory);
 
+// Why a path that is a symbolic link leads to no file: where the chain of links ends, or
+// that it loops. Empty when the path is no link or leads to a file.
+QString BrokenLinkReason(const QString &path);
+
 } // namespace FileNames

@@ -1,6 +1,7 @@
 #include "tag_lists.h"
 
 #include "documents/document_files.h"
+#include "documents/file_names.h"
 #include "documents/frmchild.h"
 #include "frame/frmparent.h"
 #include "frmattrib.h"
@@ -12,9 +13,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
-
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -30,19 +28,12 @@ QString withSlash(QString directory)
 // list would be made wherever the link points, perhaps on a drive that is not there now.
 bool createEmptyFile(const QString &path, QString *error)
 {
-    QFileInfo info(path);
+    const QFileInfo info(path);
     if (info.exists())
         return true;
-    if (info.isSymLink()) {
-        for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-            info.setFile(info.symLinkTarget());
-        *error = info.isSymLink() ? QString::fromLocal8Bit(std::strerror(ELOOP))
-                                  : QStringLiteral("It is a link to %1, which does not exist. "
-                                                   "Remove the link, or make the file it "
-                                                   "points to.")
-                                            .arg(info.filePath());
+    *error = FileNames::BrokenLinkReason(path);
+    if (!error->isEmpty())
         return false;
-    }
     if (!QDir().mkpath(info.absolutePath())) {
         *error = QStringLiteral("The folder %1 cannot be made.").arg(info.absolutePath());
         return false;

@@ -583,6 +583,10 @@ void tst_DocumentFiles::openRefusesWhatIsNoFile_data()
     QTest::newRow("FIFO") << "fifo"
                           << "Not a regular file";
     QTest::newRow("file unreadable by its mode") << "unreadable" << system(EACCES);
+    // %1 stands for the test's folder.
+    QTest::newRow("link to a missing file") << "dangling"
+                                            << "It is a link to %1/gone, which does not exist.";
+    QTest::newRow("loop of links") << "loop" << system(ELOOP);
 }
 
 // The message names the file and, on a line of its own, the reason.
@@ -604,12 +608,19 @@ void tst_DocumentFiles::openRefusesWhatIsNoFile()
             QSKIP("root reads a file whatever its mode");
         t.writeFile("thing", "secret");
         QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
+    } else if (kind == "dangling") {
+        QVERIFY(QFile::link(t.dir.filePath("hop"), path));
+        QVERIFY(QFile::link(t.dir.filePath("gone"), t.dir.filePath("hop")));
+    } else if (kind == "loop") {
+        QVERIFY(QFile::link(t.dir.filePath("hop"), path));
+        QVERIFY(QFile::link(path, t.dir.filePath("hop")));
     }
     frmChild *first = t.newDocument();
 
     Module1::OpenDocument(t.frame(), path);
     QCOMPARE(t.prompts->records.size(), 1);
-    QCOMPARE(t.prompts->records[0].prompt, "Can't open file: " + path + "\r\r" + reason);
+    QCOMPARE(t.prompts->records[0].prompt,
+             "Can't open file: " + path + "\r\r" + reason.arg(t.dir.path()));
     QCOMPARE(t.prompts->records[0].style, int(Prompts::Exclamation));
     QCOMPARE(t.frame().module().Docs.Count(), 1);
     QCOMPARE(t.frame().ActiveDocument(), first);
