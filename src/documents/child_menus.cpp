@@ -1,6 +1,7 @@
 #include "child_menus.h"
 
 #include "file_menu.h"
+#include "platform/accessible_roles.h"
 #include "platform/menu_items.h"
 
 #include <QAction>
@@ -86,6 +87,8 @@ ChildMenus::ChildMenus(QWidget *owner)
 
     mnuLine = new QAction(QStringLiteral("|    Line 1"), this);
     mnuChar = new QAction(QString(), this);
+    AccessibleRoles::MarkDisplay(mnuLine);
+    AccessibleRoles::MarkDisplay(mnuChar);
 }
 
 QList<QMenu *> ChildMenus::Menus() const

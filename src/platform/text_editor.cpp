@@ -33,6 +33,28 @@ const char *const kHighMarks[32]
            "<",   "OE",  "x8D", "Z",  "x8F", "x90", "'",  "'",   "\"", "\"", "*",
            "-",   "--",  "~",   "TM", "s",   ">",   "oe", "x9D", "z",  "Y"};
 
+// A window's title as its title bar shows it: "[*]" stands for the mark of a modified
+// window, and a doubled one for the text "[*]" itself.
+QString shownTitle(const QWidget &window)
+{
+    const QLatin1String mark("[*]");
+    const QString title = window.windowTitle();
+    QString shown;
+    qsizetype from = 0;
+    for (qsizetype at = title.indexOf(mark); at >= 0; at = title.indexOf(mark, from)) {
+        shown += QStringView(title).sliced(from, at - from);
+        if (QStringView(title).sliced(at + mark.size()).startsWith(mark)) {
+            shown += mark;
+            from = at + 2 * mark.size();
+        } else {
+            if (window.isWindowModified())
+                shown += QLatin1Char('*');
+            from = at + mark.size();
+        }
+    }
+    return shown + title.sliced(from);
+}
+
 } // namespace
 
 TextEditor::TextEditor(QWidget *parent)
@@ -68,6 +90,7 @@ TextEditor::TextEditor(QWidget *parent)
                 textChanging(position, type, length);
             });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this] { flushNotifications(); });
+    followWindowTitle();
     // Plain text has no styles, so all of it counts as styled. Left unstyled, the text
     // would be asked for again at every repaint, and each time the control would check
     // the layouts it keeps character by character.
@@ -560,6 +583,19 @@ void TextEditor::changeEvent(QEvent *e)
     QsciScintilla::changeEvent(e);
     if (e->type() == QEvent::PaletteChange)
         applyColours();
+    else if (e->type() == QEvent::ParentChange)
+        followWindowTitle();
+}
+
+void TextEditor::followWindowTitle()
+{
+    disconnect(m_titleFollowed);
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    const auto takeTitle = [this, window] { setAccessibleName(shownTitle(*window)); };
+    m_titleFollowed = connect(window, &QWidget::windowTitleChanged, this, takeTitle);
+    takeTitle();
 }
 
 bool TextEditor::viewportEvent(QEvent *e)

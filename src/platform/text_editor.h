@@ -175,6 +175,9 @@ private:
         return SendScintilla(msg, wParam, lParam);
     }
     void installDocument(void *document);
+    // Assistive tools call the editor by the title of the window it fills (a document
+    // window's caption), kept up to date as the title changes.
+    void followWindowTitle();
     void applyDocumentSettings();
     void applyFont();
     // Paper, text, caret and selection in the colours of the widget's palette.
@@ -199,6 +202,7 @@ private:
     // blink repaints the caret's line.
     void updateCaretBlink(qsizetype caret);
 
+    QMetaObject::Connection m_titleFollowed;
     TextEncoding m_encoding = TextEncoding::Utf8;
     QString m_fontName;
     double m_fontSize = 0;

@@ -1,5 +1,6 @@
 #include "toolbar.h"
 
+#include "accessible_roles.h"
 #include "toolbar_customize.h"
 
 #include <QActionEvent>
@@ -35,9 +36,11 @@ QAction *Toolbar::AddPlaceholder(const QString &key)
 {
     QPixmap blank(16, 16);
     blank.fill(Qt::transparent);
-    QAction *action = addAction(QIcon(blank), QString());
+    auto *action = new QAction(QIcon(blank), QString(), this);
     action->setObjectName(key);
     action->setEnabled(false);
+    AccessibleRoles::MarkGap(action);
+    addAction(action);
     m_buttons << action;
     return action;
 }
@@ -163,7 +166,8 @@ bool Toolbar::eventFilter(QObject *watched, QEvent *event)
                 QToolTip::hideText();
             else
                 QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
-                                   Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap),
+                                   QStringLiteral("<p style=\"white-space:pre\">%1</p>")
+                                           .arg(tip.toHtmlEscaped()),
                                    button);
             return true;
         }
