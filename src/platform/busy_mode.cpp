@@ -18,6 +18,7 @@ bool isUserInput(QEvent::Type type)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: // with a button held since before, it drags a selection
     case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::TouchBegin:
@@ -53,7 +54,7 @@ void BusyMode::SetBusy(bool on, QWidget *previewWindow)
     CancelRequested = 0;
     m_preview = on ? previewWindow : nullptr;
     if (!on)
-        m_inputWindow = nullptr;
+        LetCancelThrough(nullptr, nullptr);
     // The first step lets events through at once; the pace is learnt anew.
     m_untilClockRead = 1;
     m_callsPerClockRead = 1;
@@ -102,13 +103,28 @@ void BusyMode::ProcessEvents()
     m_lastEvents = m_lastClockRead = m_clock.nsecsElapsed();
 }
 
-bool BusyMode::takesInput(QObject *watched) const
+bool BusyMode::takesInput(QObject *watched, QEvent *event) const
 {
     if (!m_inputWindow)
         return false;
-    if (auto *widget = qobject_cast<QWidget *>(watched))
-        return widget == m_inputWindow || m_inputWindow->isAncestorOf(widget);
-    return watched == m_inputWindow->windowHandle();
+    auto *widget = qobject_cast<QWidget *>(watched);
+    // The window system's window hands each event on to a widget, where it is judged.
+    if (!widget)
+        return watched == m_inputWindow->windowHandle();
+    if (widget != m_inputWindow && !m_inputWindow->isAncestorOf(widget))
+        return false;
+    if (widget == m_cancelButton)
+        return true;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        return static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+    case QEvent::Close:
+        return widget == m_inputWindow;
+    default:
+        return false;
+    }
 }
 
 bool BusyMode::eventFilter(QObject *watched, QEvent *event)
@@ -121,7 +137,7 @@ bool BusyMode::eventFilter(QObject *watched, QEvent *event)
                           || event->type() == QEvent::InputMethod;
     if (!fromUser)
         return false;
-    if (takesInput(watched))
+    if (takesInput(watched, event))
         return false;
     if (event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_preview) {

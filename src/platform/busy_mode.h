@@ -35,9 +35,16 @@ public:
     // true when events are due now; the command then calls ProcessEvents.
     bool EventsDue() { return --m_untilClockRead <= 0 && readClock(); }
     void ProcessEvents();
-    // A window that keeps taking input while busy mode is on (the Find window, whose
-    // Cancel stops Replace all); nullptr for none. Busy mode ending forgets it.
-    void LetInputTo(QWidget *window) { m_inputWindow = window; }
+    // A window that keeps taking what stops the command while busy mode is on (the Find
+    // window, whose Esc and Cancel stop Replace all): Esc, its closing, and the mouse and
+    // keys on its cancel button. Nothing else in it is taken, so none of its other
+    // controls (buttons, access keys, Enter) starts a command inside the one that runs.
+    // nullptr for none. Busy mode ending forgets it.
+    void LetCancelThrough(QWidget *window, QWidget *cancelButton)
+    {
+        m_inputWindow = window;
+        m_cancelButton = cancelButton;
+    }
 
     // How often LetEventsThrough processes events; 20 ms unless set. Zero has them
     // processed at every reading of the clock.
@@ -50,7 +57,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool takesInput(QObject *watched) const;
+    bool takesInput(QObject *watched, QEvent *event) const;
     // Reads the clock: true when events are due.
     bool readClock();
 
@@ -63,4 +70,5 @@ private:
     qint64 m_lastEvents = 0;        // nanoseconds on m_clock
     QPointer<QWidget> m_preview;
     QPointer<QWidget> m_inputWindow;
+    QPointer<QWidget> m_cancelButton;
 };

@@ -15,6 +15,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QShortcutEvent>
+#include <QTextDocument>
 #include <QWindow>
 
 namespace {
@@ -39,6 +42,15 @@ constexpr int kStripWidth = 10;
 // A find text longer than this, taken from the selection, makes the selection the
 // region to search in.
 constexpr int kLongestFindSelection = 64;
+
+// The text of a box as it was typed: its line breaks as "\n" and every other character
+// as it is (toPlainText() would also turn a no-break space into a space).
+QString typedText(const QPlainTextEdit *box)
+{
+    QString text = box->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
 
 } // namespace
 
@@ -77,13 +89,26 @@ void frmFind::buildControls()
         item->setFont(plain);
         return item;
     };
-    const auto box = [&](QRect place, double points) {
+    const auto box = [&](QLabel *label, QRect place, double points) {
         auto *item = new QPlainTextEdit(this);
         item->setGeometry(place);
         item->setFont(designFont(QStringLiteral("Tahoma"), points));
         item->setTabChangesFocus(true);
         item->setLineWrapMode(QPlainTextEdit::NoWrap);
-        item->installEventFilter(this);
+        // The box sees its focus and keys, its viewport and scroll bars the mouse, and
+        // its label the access key.
+        for (QObject *part : {static_cast<QObject *>(item),
+                              static_cast<QObject *>(item->viewport()),
+                              static_cast<QObject *>(item->horizontalScrollBar()),
+                              static_cast<QObject *>(item->verticalScrollBar()),
+                              static_cast<QObject *>(label)})
+            part->installEventFilter(this);
+        label->setBuddy(item);
+        // A screen reader names the box by its label.
+        QString name = label->text().remove(QLatin1Char('&'));
+        if (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        item->setAccessibleName(name);
         return item;
     };
     const auto button = [&](const QString &caption, QRect place, bool ownFont = true) {
@@ -92,24 +117,21 @@ void frmFind::buildControls()
         if (ownFont)
             item->setFont(plain);
         item->setAutoDefault(false);
+        item->installEventFilter(this);
         return item;
     };
 
     Label2 = label(QStringLiteral("Find &what:"), twips(45, 210, 990, 240));
-    txtFind = box(twips(1080, 60, 2655, 475), 9);
-    Label2->setBuddy(txtFind);
+    txtFind = box(Label2, twips(1080, 60, 2655, 475), 9);
     lblReplace = label(QStringLiteral("R&eplace with:"), twips(45, 660, 990, 240));
-    txtReplace = box(twips(1080, 525, 2655, 475), 8.25);
-    lblReplace->setBuddy(txtReplace);
-    lblReplace->hide();
-    txtReplace->hide();
+    txtReplace = box(lblReplace, twips(1080, 525, 2655, 475), 8.25);
 
     cmdFind = button(QStringLiteral("&Find"), twips(3840, 120, 855, 372));
     cmdFind->setDefault(true);
     cmdReplace = button(QStringLiteral("&Replace"), twips(3840, 600, 855, 372));
     cmdCancel = button(QStringLiteral("Cancel"), twips(4800, 120, 855, 372), false);
     cmdAll = button(QStringLiteral("&All"), twips(4800, 600, 855, 372));
-    cmdAll->hide();
+    setReplaceMode(false);
     for (QPushButton *item : {cmdFind, cmdReplace, cmdAll})
         item->setEnabled(false);
 
@@ -120,6 +142,7 @@ void frmFind::buildControls()
         auto *item = new QRadioButton(caption, Frame1);
         item->setGeometry(place);
         item->setFont(plain);
+        item->installEventFilter(this);
         return item;
     };
     optThisDoc = option(QStringLiteral("&This document"), twips(60, 240, 1350, 255));
@@ -133,6 +156,8 @@ void frmFind::buildControls()
     chkWhole = new QCheckBox(QStringLiteral("W&hole words only"), this);
     chkWhole->setGeometry(twips(7320, 585, 1560, 375));
     chkWhole->setFont(plain);
+    for (QCheckBox *item : {chkCase, chkWhole})
+        item->installEventFilter(this);
 
     fitCaptions();
 
@@ -151,6 +176,10 @@ void frmFind::buildControls()
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     connect(txtFind, &QPlainTextEdit::textChanged, this, &frmFind::txtFind_Change);
+    connect(txtFind->document(),
+            &QTextDocument::contentsChange,
+            this,
+            [this](int position, int removed, int) { txtFind_Edited(position, removed); });
     connect(cmdFind, &QPushButton::clicked, this, &frmFind::cmdFind_Click);
     connect(cmdReplace, &QPushButton::clicked, this, &frmFind::cmdReplace_Click);
     connect(cmdAll, &QPushButton::clicked, this, &frmFind::cmdAll_Click);
@@ -194,27 +223,43 @@ SearchQuery frmFind::query() const
 
 void frmFind::setFindText(const SearchText &text)
 {
-    m_find = text;
     txtFind->setPlainText(text.boxText());
-    txtFind_Change();
+    // Should the box hold a character otherwise than given, what it shows counts.
+    m_find = text.edited(typedText(txtFind), SearchText::kWhole, SearchText::kWhole);
+}
+
+SearchText frmFind::replaceText() const
+{
+    return SearchText(typedText(txtReplace));
+}
+
+void frmFind::txtFind_Edited(int position, int removed)
+{
+    // Typed text replaces the characters the edit touched; the others keep the bytes
+    // they stand for.
+    const qsizetype oldLength = m_find.boxText().size();
+    m_find = m_find.edited(typedText(txtFind), position, oldLength - position - removed);
 }
 
 void frmFind::txtFind_Change()
 {
-    // Text typed into the box replaces text taken from a document.
-    if (txtFind->toPlainText() != m_find.boxText())
-        m_find = SearchText(txtFind->toPlainText());
-    const bool any = !txtFind->toPlainText().isEmpty();
+    const bool any = !txtFind->document()->isEmpty();
     for (QPushButton *item : {cmdAll, cmdFind, cmdReplace})
         item->setEnabled(any);
 }
 
-void frmFind::ShowForm(bool replaceMode)
+void frmFind::setReplaceMode(bool on)
 {
     for (QWidget *item : {static_cast<QWidget *>(cmdAll),
                           static_cast<QWidget *>(lblReplace),
                           static_cast<QWidget *>(txtReplace)})
-        item->setVisible(replaceMode);
+        item->setVisible(on);
+    setAccessibleName(on ? QStringLiteral("Replace") : QStringLiteral("Find"));
+}
+
+void frmFind::ShowForm(bool replaceMode)
+{
+    setReplaceMode(replaceMode);
     SearchState &state = engine.state;
     state.SelPending = false;
     state.Wrapped = 0;
@@ -231,7 +276,7 @@ void frmFind::ShowForm(bool replaceMode)
     state.Till = text->Length();
     if (text->SelLength() > 0) {
         setFindText(SearchText::fromDocument(text->SelText(), *text));
-        if (txtFind->toPlainText().size() > kLongestFindSelection) {
+        if (m_find.characterCount() > kLongestFindSelection) {
             optSel->setChecked(true);
             optSel_Click();
         }
@@ -306,7 +351,7 @@ void frmFind::collapseUnlessHit()
 
 bool frmFind::replacementFits(const SearchQuery &query)
 {
-    if (ReplaceAll::replacementFits(engine, query, SearchText(txtReplace->toPlainText())))
+    if (ReplaceAll::replacementFits(engine, query, replaceText()))
         return true;
     // A Windows-1252 document would get '?' in place of what it cannot hold.
     inform(QStringLiteral("The replacement holds characters that a Windows-1252 document "
@@ -318,11 +363,8 @@ void frmFind::cmdReplace_Click()
 {
     SearchState &state = engine.state;
     if (txtReplace->isHidden()) {
-        for (QWidget *item : {static_cast<QWidget *>(cmdAll),
-                              static_cast<QWidget *>(lblReplace),
-                              static_cast<QWidget *>(txtReplace)})
-            item->setVisible(true);
-        txtReplace->setFocus();
+        setReplaceMode(true);
+        focusBox(txtReplace, Qt::OtherFocusReason);
         return;
     }
     if (!state.Txt1) {
@@ -338,8 +380,7 @@ void frmFind::cmdReplace_Click()
     TextEditor &text = *state.Txt1;
     if (text.SelLength() > 0) {
         const qsizetype replaced = text.SelLength();
-        const QByteArray replacement
-                = SearchText(txtReplace->toPlainText()).bytesFor(text).value_or(QByteArray());
+        const QByteArray replacement = replaceText().bytesFor(text).value_or(QByteArray());
         text.SetSelText(replacement);
         // The change in length of this replacement, whatever its size.
         const qsizetype change = replacement.size() - replaced;
@@ -356,7 +397,7 @@ void frmFind::cmdAll_Click()
     if (!state.Txt1)
         return;
     const SearchQuery q = query();
-    const SearchText replacement(txtReplace->toPlainText());
+    const SearchText replacement = replaceText();
     if (!replacementFits(q))
         return;
     state.StartPos = state.Txt1->SelStart() + 1;
@@ -365,8 +406,9 @@ void frmFind::cmdAll_Click()
     if (!optSel->isChecked())
         optSel->setEnabled(false);
     Module1::SetBusy(m_frame, -1);
-    // The Find window keeps the keyboard: Esc or Cancel stops the run.
-    m_frame.busy().LetInputTo(this);
+    // Esc and Cancel stop the run; nothing else in the window is taken while it goes
+    // on, so no second command starts inside it.
+    m_frame.busy().LetCancelThrough(this, cmdCancel);
     const qint64 count = ReplaceAll::Run(
             engine, q, replacement, m_frame.busy(), [this] { return isVisible(); });
     Module1::SetBusy(m_frame, 0);
@@ -436,7 +478,7 @@ void frmFind::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange) {
         setCaptionColor(isActiveWindow() ? ActiveColor : InactiveColor);
         if (isActiveWindow())
-            txtFind->setFocus(Qt::ActiveWindowFocusReason);
+            focusBox(txtFind, Qt::ActiveWindowFocusReason);
     }
     QDialog::changeEvent(event);
 }
@@ -471,16 +513,70 @@ void frmFind::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- the boxes ----------------------------------------------------------------------
 
+void frmFind::focusBox(QPlainTextEdit *box, Qt::FocusReason reason)
+{
+    // Also when it has the focus already, and so takes no focus event.
+    box->setFocus(reason);
+    box->selectAll();
+}
+
 bool frmFind::eventFilter(QObject *watched, QEvent *event)
 {
     auto *box = qobject_cast<QPlainTextEdit *>(watched);
-    if (box && event->type() == QEvent::FocusIn) {
-        box->selectAll();
-    } else if (box && event->type() == QEvent::KeyPress) {
-        if (boxKey(box, static_cast<QKeyEvent *>(event)))
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (box) {
+            box->selectAll();
+            const bool click = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
+            m_focusClick = click ? box : nullptr;
+        }
+        break;
+    case QEvent::KeyPress:
+        if (box && boxKey(box, static_cast<QKeyEvent *>(event)))
             return true;
+        break;
+    case QEvent::Shortcut:
+        if (static_cast<QShortcutEvent *>(event)->isAmbiguous())
+            break;
+        if (auto *label = qobject_cast<QLabel *>(watched)) {
+            if (auto *buddy = qobject_cast<QPlainTextEdit *>(label->buddy())) {
+                focusBox(buddy, Qt::ShortcutFocusReason);
+                return true;
+            }
+        } else if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
+            // An access key clicks its button at once, each time it is pressed: the
+            // toolkit's own click comes 100 ms later and drops a press within them.
+            if (button->isCheckable())
+                button->setFocus(Qt::ShortcutFocusReason);
+            button->click();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        mouseOnBox(watched, event);
+        break;
+    default:
+        break;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void frmFind::mouseOnBox(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        // The press of a click that gave a box the focus lands on its text, not on a
+        // scroll bar or elsewhere.
+        m_selectOnRelease
+                = m_focusClick && watched == m_focusClick->viewport() ? m_focusClick : nullptr;
+        m_focusClick = nullptr;
+        return;
+    }
+    if (!m_selectOnRelease || watched != m_selectOnRelease->viewport())
+        return;
+    // The box places the caret on the release: the text is selected after that.
+    QMetaObject::invokeMethod(m_selectOnRelease, &QPlainTextEdit::selectAll, Qt::QueuedConnection);
+    m_selectOnRelease = nullptr;
 }
 
 bool frmFind::boxKey(QPlainTextEdit *box, QKeyEvent *event)

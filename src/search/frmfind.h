@@ -35,6 +35,7 @@ public:
     SearchText findText() const { return m_find; }
     // Sets the find box; text taken from a document keeps its exact bytes.
     void setFindText(const SearchText &text);
+    SearchText replaceText() const;
 
     // The buttons' handlers, also run by Find Next and the editor keys.
     void cmdFind_Click();
@@ -74,7 +75,15 @@ protected:
 private:
     void buildControls();
     void fitCaptions();
+    // Shows or hides the replace row; the window's name says which mode it is in.
+    void setReplaceMode(bool on);
     void txtFind_Change();
+    // The box's text from `position` to `position + removed` was replaced.
+    void txtFind_Edited(int position, int removed);
+    // Gives a box the focus with its whole text selected.
+    void focusBox(QPlainTextEdit *box, Qt::FocusReason reason);
+    // A click that gives a box the focus selects its whole text.
+    void mouseOnBox(QObject *watched, QEvent *event);
     // Shows a message with the caption strip in the inactive colour while it is up.
     void inform(const QString &message);
     void setCaptionColor(const QColor &color);
@@ -89,6 +98,10 @@ private:
 
     frmParent &m_frame;
     SearchText m_find;
+    // A click that gives a box the focus selects its whole text when the button is
+    // released: the box that the click is focusing, and the box whose release selects.
+    QPlainTextEdit *m_focusClick = nullptr;
+    QPlainTextEdit *m_selectOnRelease = nullptr;
     // Moving the window by its caption strip where the window system does not.
     bool m_dragging = false;
     QPoint m_dragOffset;

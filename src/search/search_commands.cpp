@@ -5,7 +5,6 @@
 #include "platform/text_editor.h"
 
 #include <QCheckBox>
-#include <QPlainTextEdit>
 
 namespace SearchCommands {
 
@@ -26,7 +25,7 @@ void FindNext(frmChild &window)
     find.engine.state.TopDoc = text;
     if (text->SelLength() > 0) {
         find.setFindText(SearchText::fromDocument(text->SelText(), *text));
-    } else if (find.txtFind->toPlainText().isEmpty()) {
+    } else if (find.findText().isEmpty()) {
         find.ShowForm(false);
         return;
     }

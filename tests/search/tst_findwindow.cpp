@@ -6,6 +6,7 @@
 #include "search/frmfind.h"
 #include "support/test_frame.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <functional>
@@ -96,6 +98,13 @@ private slots:
     void allDocumentsNeedsTwoDocuments();
     void enterFindsCtrlEnterBreaksTheLine();
     void altKeysFocusTheBoxes();
+    void focusSelectsTheWholeBox_data();
+    void focusSelectsTheWholeBox();
+    void pressesInARowEachCount_data();
+    void pressesInARowEachCount();
+    void findBoxKeepsTheSelectedBytes_data();
+    void findBoxKeepsTheSelectedBytes();
+    void accessibleNames();
     void dragByTheStrip_data();
     void dragByTheStrip();
 
@@ -230,26 +239,34 @@ void tst_FindWindow::findBoxEnablesButtons()
 
 void tst_FindWindow::longSelectionIsTheRegion_data()
 {
-    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("region"); // the selection, in a UTF-8 document
     QTest::addColumn<bool>("selectionScope");
     QTest::addColumn<QString>("hits"); // per Find: the hit's position or "end"
 
-    QTest::newRow("65 characters: Selection, only the former selection") << 65 << true << "6 end";
+    // Characters are counted as the document counts them.
+    const QByteArray start("xx ab");
+    QTest::newRow("65 characters: Selection, only the former selection")
+            << start.leftJustified(65, 'x') << true << "6 end";
     QTest::newRow("64 characters: This document, from the selection's end")
-            << 64 << false << "68 0 end";
+            << start.leftJustified(64, 'x') << false << "68 0 end";
+    QTest::newRow("65 characters with a CR LF, which is two: Selection")
+            << (start + "\r\n").leftJustified(65, 'x') << true << "6 end";
+    QTest::newRow("64 characters, 59 of them outside the BMP: This document")
+            << start + QByteArray("\xF0\x9F\x98\x80").repeated(59) << false << "245 0 end";
+    QTest::newRow("65 characters, 3 of them bytes that are not characters: Selection")
+            << (start + "\xF0\x9F\x98").leftJustified(65, 'x') << true << "6 end";
 }
 
 void tst_FindWindow::longSelectionIsTheRegion()
 {
-    QFETCH(int, length);
+    QFETCH(QByteArray, region);
     QFETCH(bool, selectionScope);
     QFETCH(QString, hits);
 
-    const QByteArray region = QByteArray("xx ab").leftJustified(length, 'x');
-    TextEditor &text = *document("ab " + region + " ab", 3, length)->Text1;
+    TextEditor &text = *document("ab " + region + " ab", 3, int(region.size()))->Text1;
     QStringList done;
     whileOpen(&ChildMenus::mnuSearchFind, [&](frmFind &find) {
-        QCOMPARE(find.txtFind->toPlainText(), QString::fromLatin1(region));
+        QCOMPARE(find.findText().bytesFor(text).value_or("<none>"), region);
         QCOMPARE(find.optSel->isChecked(), selectionScope);
         QCOMPARE(find.optThisDoc->isChecked(), !selectionScope);
         QVERIFY(find.optSel->isEnabled());
@@ -404,6 +421,9 @@ void tst_FindWindow::replace_data()
     QTest::newRow("UTF-8 takes any replacement")
             << QByteArray("a x x") << false << 2 << 1 << "x" << false << "Ω"
             << QByteArray("a \xce\xa9 x") << "5+1" << QString();
+    QTest::newRow("a no-break space stays one")
+            << QByteArray("a x x") << false << 2 << 1 << "x" << false << "\u00A0"
+            << QByteArray("a \xc2\xa0 x") << "5+1" << QString();
     QTest::newRow("Windows-1252 takes its own characters")
             << QByteArray("caf\xe9 x x") << true << 5 << 1 << "x" << false << "é"
             << QByteArray("caf\xe9 \xe9 x") << "7+1" << QString();
@@ -685,6 +705,198 @@ void tst_FindWindow::altKeysFocusTheBoxes()
         QCOMPARE(QApplication::focusWidget(), find.txtFind);
         QCOMPARE(find.txtFind->textCursor().selectedText(), QStringLiteral("what"));
         QCOMPARE(find.txtReplace->toPlainText(), QStringLiteral("with"));
+    });
+}
+
+void tst_FindWindow::focusSelectsTheWholeBox_data()
+{
+    QTest::addColumn<bool>("replaceMode"); // the mode the window opens in
+    QTest::addColumn<QString>("from");     // the control that has the focus before
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("replaceBox"); // the box that gets the focus, else the find box
+
+    QTest::newRow("opening the window") << true << ""
+                                        << "open" << false;
+    QTest::newRow("access key of the box that has the focus") << true << "find box"
+                                                              << "Alt+W" << false;
+    QTest::newRow("access key after Replace, the focus staying in the box")
+            << true << "replace box"
+            << "Alt+R, Alt+E" << true;
+    QTest::newRow("Replace in find mode") << false << "find box"
+                                          << "Alt+R" << true;
+    QTest::newRow("Tab") << true << "find box"
+                         << "Tab" << true;
+    QTest::newRow("click") << true << "find box"
+                           << "click" << true;
+    QTest::newRow("the window activated again") << true << "Match case"
+                                                << "activate" << false;
+}
+
+// Whenever a box gets the focus, its whole text is selected, so that typing replaces it.
+void tst_FindWindow::focusSelectsTheWholeBox()
+{
+    QFETCH(bool, replaceMode);
+    QFETCH(QString, from);
+    QFETCH(QString, route);
+    QFETCH(bool, replaceBox);
+
+    document("x", 0, 0);
+    frmFind &loaded = FindWindow(t->frame());
+    loaded.setFindText(SearchText(QStringLiteral("1")));
+    loaded.txtReplace->setPlainText(QStringLiteral("1"));
+    whileOpen(replaceMode ? &ChildMenus::mnuSearchReplace : &ChildMenus::mnuSearchFind,
+              [&](frmFind &find) {
+                  QPlainTextEdit *box = replaceBox ? find.txtReplace : find.txtFind;
+                  if (from == QLatin1String("Match case")) {
+                      find.chkCase->setFocus();
+                  } else if (!from.isEmpty()) {
+                      QPlainTextEdit *first
+                              = from == QLatin1String("find box") ? find.txtFind : find.txtReplace;
+                      first->setFocus();
+                      first->moveCursor(QTextCursor::End); // nothing selected
+                  }
+                  if (route == QLatin1String("click")) {
+                      QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
+                  } else if (route == QLatin1String("activate")) {
+                      QWidget other(&find, Qt::Tool);
+                      other.show();
+                      other.activateWindow();
+                      QTRY_COMPARE(QApplication::activeWindow(), &other);
+                      find.activateWindow();
+                      QTRY_COMPARE(QApplication::activeWindow(), &find);
+                  } else if (route != QLatin1String("open")) {
+                      QTest::keySequence(QApplication::focusWidget(), QKeySequence(route));
+                  }
+                  QTRY_COMPARE(QApplication::focusWidget(), box);
+                  QTRY_COMPARE(box->textCursor().selectedText(), QStringLiteral("1"));
+                  QTest::keyClick(box, Qt::Key_2);
+                  QCOMPARE(box->toPlainText(), QStringLiteral("2"));
+              });
+}
+
+void tst_FindWindow::pressesInARowEachCount_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("Alt+F twice") << "Alt+F, Alt+F" << QByteArray("ab ab ab") << "3+2";
+    QTest::newRow("Alt+R twice") << "Alt+R, Alt+R" << QByteArray("X ab ab") << "2+2";
+    QTest::newRow("Alt+R three times") << "Alt+R, Alt+R, Alt+R" << QByteArray("X X ab") << "4+2";
+    QTest::newRow("Enter twice") << "Return, Return" << QByteArray("ab ab ab") << "3+2";
+}
+
+// Each press counts, however close it follows the one before.
+void tst_FindWindow::pressesInARowEachCount()
+{
+    QFETCH(QString, keys);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, selected);
+
+    TextEditor &text = *document("ab ab ab", 0, 0)->Text1;
+    whileOpen(&ChildMenus::mnuSearchReplace, [&](frmFind &find) {
+        find.txtFind->setPlainText(QStringLiteral("ab"));
+        find.txtReplace->setPlainText(QStringLiteral("X"));
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(keys));
+        QCOMPARE(text.Text(), after);
+        QCOMPARE(selection(text), selected);
+    });
+    QVERIFY(t->prompts->records.isEmpty());
+}
+
+void tst_FindWindow::findBoxKeepsTheSelectedBytes_data()
+{
+    QTest::addColumn<QByteArray>("between"); // the bytes between b and c in the document
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("found"); // whether the edited box still finds both hits
+
+    const std::pair<const char *, QByteArray> kinds[] = {
+            {"LF", "\n"},
+            {"lone CR", "\r"},
+            {"CR LF", "\r\n"},
+            {"Windows-1252 byte in a UTF-8 file", "\xE9"},
+            {"no-break space", "\xC2\xA0"},
+    };
+    for (const auto &[kind, between] : kinds) {
+        for (const char *edit : {"end", "start", "middle"}) {
+            QTest::addRow("%s, a character typed and erased, %s", kind, edit)
+                    << between << QString::fromLatin1(edit) << true;
+        }
+        // Typed anew, a line break is the document's CR LF, and the character shown for a
+        // byte that is no character is itself.
+        const bool same = between == "\r\n" || between == "\xC2\xA0";
+        QTest::addRow("%s, typed anew", kind) << between << QStringLiteral("anew") << same;
+    }
+}
+
+// Text taken from a selection keeps its exact bytes through an edit of the box that does
+// not touch them.
+void tst_FindWindow::findBoxKeepsTheSelectedBytes()
+{
+    QFETCH(QByteArray, between);
+    QFETCH(QString, edit);
+    QFETCH(bool, found);
+
+    const QByteArray bytes = "b" + between + "c b" + between + "c";
+    TextEditor &text = *document(bytes, 0, int(between.size()) + 2)->Text1;
+    whileOpen(&ChildMenus::mnuSearchReplace, [&](frmFind &find) {
+        QPlainTextEdit *box = find.txtFind;
+        const QString shown = box->document()->toRawText();
+        QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+        if (edit == QLatin1String("end"))
+            QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        else if (edit != QLatin1String("start"))
+            QTest::keyClick(box, Qt::Key_Right);
+        if (edit == QLatin1String("anew")) {
+            QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+            if (between.startsWith('\r') || between.startsWith('\n'))
+                QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
+            else
+                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, shown.mid(1, 1), {});
+        } else {
+            QTest::keyClick(box, Qt::Key_X);
+            QTest::keyClick(box, Qt::Key_Backspace);
+        }
+        QCOMPARE(box->document()->toRawText(), shown);
+        find.txtReplace->setPlainText(QStringLiteral("Z"));
+        QTest::mouseClick(find.cmdAll, Qt::LeftButton);
+    });
+    QCOMPARE(t->prompts->records.size(), 1);
+    QCOMPARE(t->prompts->records[0].prompt,
+             QStringLiteral("%1 replacements made").arg(found ? 2 : 0));
+    QCOMPARE(text.Text(), found ? QByteArray("Z Z") : bytes);
+}
+
+void tst_FindWindow::accessibleNames()
+{
+    document("x", 0, 0);
+    whileOpen(&ChildMenus::mnuSearchReplace, [&](frmFind &find) {
+        const QList<QWidget *> controls = {&find,
+                                           find.Label2,
+                                           find.txtFind,
+                                           find.lblReplace,
+                                           find.txtReplace,
+                                           find.cmdFind,
+                                           find.cmdReplace,
+                                           find.cmdCancel,
+                                           find.cmdAll,
+                                           find.Frame1,
+                                           find.optThisDoc,
+                                           find.optAllDocs,
+                                           find.optSel,
+                                           find.chkCase,
+                                           find.chkWhole};
+        for (QWidget *control : controls) {
+            QAccessibleInterface *item = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(item);
+            QVERIFY2(!item->text(QAccessible::Name).isEmpty(),
+                     qPrintable(control->metaObject()->className()));
+        }
+        const auto name = [](QWidget *control) {
+            return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(find.txtFind), QStringLiteral("Find what"));
+        QCOMPARE(name(find.txtReplace), QStringLiteral("Replace with"));
     });
 }
 

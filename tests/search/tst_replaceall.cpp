@@ -35,6 +35,8 @@ private slots:
     void oneUndoStepPerDocument();
     void closingTheWindowStopsTheRun_data();
     void closingTheWindowStopsTheRun();
+    void pressesDuringARunStartNothing_data();
+    void pressesDuringARunStartNothing();
 };
 
 Q_DECLARE_METATYPE(SearchScope)
@@ -116,6 +118,16 @@ struct Case
     int nextDoc = 0;     // NextDoc left by earlier searches (This document, Selection)
     int findsBefore = 0; // clicks on Find before All
 };
+
+// One UTF-8 document with the caret at its start; the find text and the replacement typed.
+Case oneDocument(const QByteArray &bytes, const QString &find, const QString &replacement)
+{
+    Case c;
+    c.documents << Document{bytes, TextEncoding::Utf8, 0, 0};
+    c.findBox = find;
+    c.replacement = replacement;
+    return c;
+}
 
 QString escaped(const QByteArray &bytes)
 {
@@ -344,7 +356,7 @@ Outcome stepByStep(Bench &bench, qint64 stopAfter = -1)
     SearchEngine &engine = find.engine;
     SearchState &state = engine.state;
     const SearchQuery query = find.query();
-    const SearchText replacement(find.txtReplace->toPlainText());
+    const SearchText replacement = find.replaceText();
     state.StartPos = state.Txt1->SelStart() + 1;
     state.Wrapped = 0;
     if (!engine.SelectionIsFindText(query) || state.SelPending) {
@@ -396,6 +408,41 @@ Outcome clickAll(Bench &bench)
     bench.prompts->onMessage = nullptr;
     outcome.after = snapshot(bench, shown ? outcome.atMessage.message : QString());
     return outcome;
+}
+
+// What became of the Find window around a click on All.
+struct Opening
+{
+    bool modal = false;        // it was open modal when All was clicked
+    bool openAfterRun = false; // and still open when the run had ended
+};
+
+// Replace all as the user runs it in the open window: the Find window shown modal in
+// replace mode (ShowForm), then a click on All. `eachPass` is called with the number of
+// each event pass of the run, which lets events through at every reading of its clock.
+// The window is closed after the run if it is still open.
+Opening clickAllWhileOpen(Bench &bench, const std::function<void(int pass)> &eachPass)
+{
+    frmFind &find = *bench.find;
+    bench.t->frame().busy().SetEventInterval(std::chrono::milliseconds(0));
+    int passes = 0;
+    QTimer pass;
+    pass.setInterval(0);
+    QObject::connect(&pass, &QTimer::timeout, &pass, [&] { eachPass(++passes); });
+    Opening opening;
+    QTimer::singleShot(0, &find, [&] {
+        opening.modal = QApplication::activeModalWidget() == &find && find.isVisible();
+        if (opening.modal) {
+            pass.start();
+            QTest::mouseClick(find.cmdAll, Qt::LeftButton);
+            pass.stop();
+            opening.openAfterRun = find.isVisible();
+        }
+        if (find.isVisible())
+            find.reject();
+    });
+    find.ShowForm(true);
+    return opening;
 }
 
 // ---- random cases ---------------------------------------------------------------------
@@ -862,10 +909,7 @@ void tst_replaceall::closingTheWindowStopsTheRun()
     const QByteArray line("word abc\r\n");
     const QByteArray replacedLine("word XYZW\r\n");
     const QByteArray bytes = line.repeated(kLines);
-    Case c;
-    c.documents << Document{bytes, TextEncoding::Utf8, 0, 0};
-    c.findBox = QStringLiteral("abc");
-    c.replacement = QStringLiteral("XYZW");
+    const Case c = oneDocument(bytes, QStringLiteral("abc"), QStringLiteral("XYZW"));
     Bench bench(1, Bench::OpenedByTest);
     setUp(bench, c);
     frmFind &find = *bench.find;
@@ -877,18 +921,12 @@ void tst_replaceall::closingTheWindowStopsTheRun()
     // every few thousand steps: the stop, at the tenth time, comes after some hundreds
     // of replacements and well before the end. A key typed into the document before it
     // must not reach the document.
-    bench.t->frame().busy().SetEventInterval(std::chrono::milliseconds(0));
-    int passes = 0;
     bool stopped = false;
-    QTimer stop;
-    stop.setInterval(0);
-    connect(&stop, &QTimer::timeout, this, [&] {
-        ++passes;
-        if (passes == 5)
+    const Opening opening = clickAllWhileOpen(bench, [&](int pass) {
+        if (pass == 5)
             QTest::keyClick(&editor, Qt::Key_X);
-        if (passes != 10)
+        if (pass != 10)
             return;
-        stop.stop();
         stopped = true;
         if (escape) {
             QWidget *focus = QApplication::focusWidget();
@@ -897,23 +935,9 @@ void tst_replaceall::closingTheWindowStopsTheRun()
             QTest::mouseClick(find.cmdCancel, Qt::LeftButton);
         }
     });
-    bool modal = false;
-    QTimer::singleShot(0, this, [&] {
-        modal = QApplication::activeModalWidget() == &find && find.isVisible();
-        if (!modal) {
-            find.reject();
-            return;
-        }
-        stop.start();
-        QTest::mouseClick(find.cmdAll, Qt::LeftButton);
-        stop.stop();
-        if (find.isVisible())
-            find.reject();
-    });
-    find.ShowForm(true);
     bench.prompts->onMessage = nullptr;
 
-    QVERIFY(modal);
+    QVERIFY(opening.modal);
     QVERIFY(!find.isVisible());
     QVERIFY(!bench.t->frame().busy().IsBusy());
     QCOMPARE(bench.prompts->records.size(), 1);
@@ -939,6 +963,82 @@ void tst_replaceall::closingTheWindowStopsTheRun()
     editor.Undo(); // the replacements made are one step
     QVERIFY(editor.Text() == bytes);
     QVERIFY(!editor.CanUndo());
+}
+
+void tst_replaceall::pressesDuringARunStartNothing_data()
+{
+    QTest::addColumn<QString>("keys");   // pressed on the focus widget, or
+    QTest::addColumn<QString>("keysTo"); // on this control
+    QTest::addColumn<QString>("button"); // a button clicked with the mouse
+    QTest::addColumn<bool>("twice");     // double-clicked
+
+    QTest::newRow("Alt+A") << "Alt+A" << QString() << QString() << false;
+    QTest::newRow("Alt+R") << "Alt+R" << QString() << QString() << false;
+    QTest::newRow("Alt+F") << "Alt+F" << QString() << QString() << false;
+    QTest::newRow("Alt+C") << "Alt+C" << QString() << QString() << false;
+    QTest::newRow("Enter in the find box") << "Return"
+                                           << "find box" << QString() << false;
+    QTest::newRow("F3 in the document") << "F3"
+                                        << "document" << QString() << false;
+    QTest::newRow("Ctrl+H in the document") << "Ctrl+H"
+                                            << "document" << QString() << false;
+    QTest::newRow("click on All") << QString() << QString() << "All" << false;
+    QTest::newRow("double-click on All") << QString() << QString() << "All" << true;
+    QTest::newRow("click on Replace") << QString() << QString() << "Replace" << false;
+    QTest::newRow("click on Find") << QString() << QString() << "Find" << false;
+}
+
+// While Replace all runs, the Find window takes only what stops it: a press of one of its
+// buttons (a click, an access key, Enter) or a key in a document starts nothing, and the
+// run ends with the text and the count of one whole run.
+void tst_replaceall::pressesDuringARunStartNothing()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, keysTo);
+    QFETCH(QString, button);
+    QFETCH(bool, twice);
+
+    const QByteArray line("ab ab ab ab ab\r\n");
+    constexpr int kLines = 40'000;
+    Bench bench(1, Bench::OpenedByTest);
+    setUp(bench, oneDocument(line.repeated(kLines), QStringLiteral("ab"), QStringLiteral("abab")));
+    frmFind &find = *bench.find;
+    TextEditor &editor = bench.editor(1);
+    const QHash<QString, QPushButton *> buttons
+            = {{"All", find.cmdAll}, {"Replace", find.cmdReplace}, {"Find", find.cmdFind}};
+
+    int pressedAt = 0;
+    const Opening opening = clickAllWhileOpen(bench, [&](int pass) {
+        if (pass != 3)
+            return;
+        pressedAt = pass;
+        if (!keys.isEmpty()) {
+            QWidget *to = keysTo == QLatin1String("find box")   ? find.txtFind
+                          : keysTo == QLatin1String("document") ? &editor
+                                                                : QApplication::focusWidget();
+            QTest::keySequence(to, QKeySequence(keys));
+        } else {
+            // Through the window system, as the user's mouse: a double-click is a click
+            // and a second press and release.
+            const QPoint at = buttons[button]->mapTo(&find, buttons[button]->rect().center());
+            if (twice)
+                QTest::mouseDClick(find.windowHandle(), Qt::LeftButton, {}, at);
+            else
+                QTest::mouseClick(find.windowHandle(), Qt::LeftButton, {}, at);
+        }
+    });
+
+    QVERIFY(opening.modal);
+    QVERIFY(pressedAt > 0); // the press came during the run
+    QVERIFY(opening.openAfterRun);
+    QCOMPARE(bench.prompts->records.size(), 1);
+    QCOMPARE(bench.prompts->records.first().prompt,
+             QStringLiteral("%1 replacements made").arg(5 * kLines));
+    QByteArray replaced = line;
+    replaced.replace("ab", "abab");
+    QVERIFY(editor.Text() == replaced.repeated(kLines));
+    QVERIFY(!find.chkCase->isChecked());
+    QVERIFY(!bench.t->frame().busy().IsBusy());
 }
 
 QTEST_MAIN(tst_replaceall)
