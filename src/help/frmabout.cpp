@@ -1,7 +1,10 @@
 #include "frmabout.h"
 
 #include "platform/pictures.h"
+#include "program_info.h"
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
@@ -9,35 +12,36 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
-// Places in twips, as the window is designed, at the screen's usual 15 twips a pixel.
-QRect twips(int left, int top, int width, int height)
-{
-    return {left / 15, top / 15, width / 15, height / 15};
-}
+// The window's size as it is designed (4440 x 3360 twips), at the screen's usual 15 twips
+// a pixel; larger when its texts need more room.
+constexpr QSize kDesignedSize(4440 / 15, 3360 / 15);
 
+// A font of the design, its size as designed on a desktop whose font is 10 points or
+// smaller, and grown with a larger desktop font, so that the name stays the largest text.
 QFont labelFont(const QString &family, double points, bool bold, bool underline)
 {
     QFont f(family);
-    f.setPointSizeF(points);
+    f.setPointSizeF(points * std::max(1.0, QApplication::font().pointSizeF() / 10));
     f.setBold(bold);
     f.setUnderline(underline);
     return f;
 }
 
-QFrame *rule(QWidget *parent, int top)
+QFrame *rule(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(twips(120, top, 4225, 30));
     return line;
 }
 
 } // namespace
 
-frmAbout::frmAbout(QWidget *frame)
+frmAbout::frmAbout(QWidget *frame, const QString &webAddress, const QString &reportAddress)
     : QDialog(frame,
               // A title and a close button only: minimising or maximising a modal
               // prompt would hide or swamp the window it belongs to.
@@ -46,7 +50,6 @@ frmAbout::frmAbout(QWidget *frame)
 {
     setWindowTitle(QStringLiteral("About Quillix"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(twips(0, 0, 4440, 3360).size());
     setSizeGripEnabled(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, palette().color(QPalette::Inactive, QPalette::Window));
@@ -54,53 +57,76 @@ frmAbout::frmAbout(QWidget *frame)
 
     auto *Image1 = new QLabel(this);
     Image1->setPixmap(Pictures::programIcon().pixmap(32, 32));
-    Image1->setGeometry(twips(180, 120, 480, 480));
 
-    Label1 = new QLabel(QStringLiteral("Quillix version 2.10"), this);
+    Label1 = new QLabel(QStringLiteral("Quillix version " QUILLIX_VERSION), this);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(labelFont(QStringLiteral("Arial"), 12, true, false));
-    Label1->setGeometry(twips(720, 60, 3615, 255));
 
+    // The links are drawn in the palette's link colour, so they read on a dark desktop
+    // as on a light one. A link without an address stays hidden.
+    const QString addresses[2]
+            = {webAddress,
+               reportAddress.isEmpty() ? QString() : QStringLiteral("mailto:") + reportAddress};
     for (int i = 0; i < 2; ++i) {
-        lblAdres[i] = new QLabel(i == 0 ? webAddress() : reportAddress(), this);
+        lblAdres[i] = new QLabel(addresses[i], this);
         lblAdres[i]->setCursor(Qt::PointingHandCursor);
-        QPalette blue = lblAdres[i]->palette();
-        blue.setColor(QPalette::WindowText, Qt::blue);
-        lblAdres[i]->setPalette(blue);
+        lblAdres[i]->setForegroundRole(QPalette::Link);
+        lblAdres[i]->setVisible(!addresses[i].isEmpty());
         lblAdres[i]->installEventFilter(this);
     }
     lblAdres[0]->setAlignment(Qt::AlignCenter);
     lblAdres[0]->setFont(labelFont(QStringLiteral("MS Sans Serif"), 9.75, true, true));
-    lblAdres[0]->setGeometry(twips(720, 840, 3615, 255));
     lblAdres[1]->setFont(labelFont(QStringLiteral("Arial"), 9, false, true));
-    lblAdres[1]->setGeometry(twips(2130, 2400, 2220, 255));
 
-    rule(this, 1320);
-    rule(this, 2280);
     auto *notice = new QLabel(QStringLiteral("A text and HTML editor that keeps every byte.\n"
                                              "Free to use and to pass on."),
                               this);
     notice->setAlignment(Qt::AlignCenter);
-    notice->setGeometry(twips(120, 1380, 4225, 840));
 
     Label3 = new QLabel(QStringLiteral("Please report bugs to:"), this);
     Label3->setFont(labelFont(QStringLiteral("Arial"), 9, false, false));
-    Label3->setGeometry(twips(240, 2400, 1980, 255));
+    Label3->setVisible(!reportAddress.isEmpty());
 
     cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setGeometry(twips(1680, 2880, 975, 375));
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    // The design's places, top to bottom, in layouts that give each text the room it needs
+    // in any font: the icon beside the name and the web site, the notice between two
+    // rules, the report address, and the button.
+    auto *heading = new QVBoxLayout;
+    heading->addWidget(Label1);
+    heading->addWidget(lblAdres[0]);
+    auto *top = new QHBoxLayout;
+    top->addWidget(Image1, 0, Qt::AlignTop);
+    top->addLayout(heading, 1);
+    auto *report = new QHBoxLayout;
+    report->addWidget(Label3);
+    report->addWidget(lblAdres[1]);
+    report->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addStretch();
+    auto *window = new QVBoxLayout(this);
+    window->addLayout(top);
+    window->addWidget(rule(this));
+    window->addWidget(notice, 1);
+    window->addWidget(rule(this));
+    window->addLayout(report);
+    window->addLayout(buttons);
+
+    resize(kDesignedSize.expandedTo(sizeHint()));
 }
 
-QString frmAbout::webAddress()
+QString frmAbout::WebAddress()
 {
-    return QStringLiteral("https://quillix.example.org");
+    return QStringLiteral(QUILLIX_WEB_ADDRESS);
 }
 
-QString frmAbout::reportAddress()
+QString frmAbout::ReportAddress()
 {
-    return QStringLiteral("mailto:bugs@example.org");
+    return QStringLiteral(QUILLIX_REPORT_ADDRESS);
 }
 
 bool frmAbout::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,6 @@
 #include "documents/child_menus.h"
 #include "documents/frmchild.h"
+#include "frame/command_line.h"
 #include "frame/frame_menus.h"
 #include "frame/frmparent.h"
 #include "help/frmabout.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -45,6 +47,10 @@ private slots:
     void typingAfterHelp();
     void aboutCloses_data();
     void aboutCloses();
+    void aboutLinks_data();
+    void aboutLinks();
+    void aboutFitsLargeFonts_data();
+    void aboutFitsLargeFonts();
     void dialogButtons_data();
     void dialogButtons();
     void programIconSharpAtAnySize();
@@ -314,14 +320,98 @@ void tst_Help::aboutCloses()
         seen = true;
         QCOMPARE(about->windowTitle(), QStringLiteral("About Quillix"));
         QCOMPARE(about->Label1->text(), QStringLiteral("Quillix version 2.10"));
+        // The version that quillix --version tells.
+        QCOMPARE(about->Label1->text() + QLatin1Char('\n'), CommandLine::version());
         QCOMPARE(about->Label3->text(), QStringLiteral("Please report bugs to:"));
-        QVERIFY(about->lblAdres[1]->text().startsWith(QStringLiteral("mailto:")));
+        // Only the addresses the build names, and never a made-up one.
+        QCOMPARE(about->lblAdres[0]->isVisible(), !frmAbout::WebAddress().isEmpty());
+        QCOMPARE(about->lblAdres[1]->isVisible(), !frmAbout::ReportAddress().isEmpty());
+        for (QLabel *link : about->lblAdres)
+            QVERIFY2(!link->text().contains(QStringLiteral("example.")), qPrintable(link->text()));
         QCOMPARE(about->cmdOK->text(), QStringLiteral("&OK"));
         QTest::keyClick(about, Qt::Key(key));
     });
     t->frame().menus->mnuHelpAbout->trigger(); // returns when the window has closed
     QVERIFY(seen);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_Help::aboutLinks_data()
+{
+    QTest::addColumn<QString>("web");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("no address") << QString() << QString();
+    QTest::newRow("both") << "https://www.example.org/quillix"
+                          << "bugs@example.org";
+    QTest::newRow("only the report address") << QString() << "bugs@example.org";
+}
+
+void tst_Help::aboutLinks()
+{
+    // A link shows only with an address, and in the palette's link colour: on a dark
+    // palette the light link colour, not a fixed blue.
+    QFETCH(QString, web);
+    QFETCH(QString, report);
+    const QPalette desktop = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+    QPalette dark(QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+    dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+    QApplication::setPalette(dark);
+
+    frmAbout about(&t->frame(), web, report);
+    about.setAttribute(Qt::WA_DeleteOnClose, false);
+    about.show();
+    QCOMPARE(about.lblAdres[0]->isVisible(), !web.isEmpty());
+    QCOMPARE(about.lblAdres[1]->isVisible(), !report.isEmpty());
+    QCOMPARE(about.Label3->isVisible(), !report.isEmpty());
+    if (!web.isEmpty())
+        QCOMPARE(about.lblAdres[0]->text(), web);
+    if (!report.isEmpty())
+        QCOMPARE(about.lblAdres[1]->text(), QStringLiteral("mailto:") + report);
+    for (QLabel *link : about.lblAdres) {
+        const QColor ink = link->palette().color(link->foregroundRole());
+        QCOMPARE(ink, dark.color(QPalette::Link));
+    }
+    // A change of the desktop's palette while the window is open reaches the links too.
+    QApplication::setPalette(desktop);
+    for (QLabel *link : about.lblAdres)
+        QTRY_COMPARE(link->palette().color(link->foregroundRole()), desktop.color(QPalette::Link));
+}
+
+void tst_Help::aboutFitsLargeFonts_data()
+{
+    QTest::addColumn<double>("points");
+    QTest::newRow("usual desktop font") << 10.0;
+    QTest::newRow("large desktop font") << 20.0;
+    QTest::newRow("very large desktop font") << 32.0;
+}
+
+void tst_Help::aboutFitsLargeFonts()
+{
+    // Every text of the window shows whole, inside the window, whatever the desktop's font.
+    QFETCH(double, points);
+    const QFont desktop = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    QFont large = desktop;
+    large.setPointSizeF(points);
+    QApplication::setFont(large);
+
+    frmAbout about(&t->frame());
+    about.setAttribute(Qt::WA_DeleteOnClose, false);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    const auto widgets = about.findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->isVisible() || !(qobject_cast<QLabel *>(w) || qobject_cast<QPushButton *>(w)))
+            continue;
+        const QString what = qobject_cast<QLabel *>(w) ? qobject_cast<QLabel *>(w)->text()
+                                                       : qobject_cast<QPushButton *>(w)->text();
+        QVERIFY2(about.rect().contains(QRect(w->mapTo(&about, QPoint(0, 0)), w->size())),
+                 qPrintable(what));
+        QVERIFY2(w->width() >= w->sizeHint().width() && w->height() >= w->sizeHint().height(),
+                 qPrintable(what));
+    }
 }
 
 void tst_Help::dialogButtons_data()
