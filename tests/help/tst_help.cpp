@@ -6,6 +6,7 @@
 #include "help/frmabout.h"
 #include "help/help_commands.h"
 #include "html/frmheading.h"
+#include "html/tag_lists.h"
 #include "platform/common_dialog.h"
 #include "platform/pictures.h"
 #include "platform/text_editor.h"
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
@@ -40,6 +42,9 @@ private slots:
     void helpFileOfAnInstalledCopy();
     void helpNamesEveryCommand_data();
     void helpNamesEveryCommand();
+    void helpOnListFiles_data();
+    void helpOnListFiles();
+    void helpNamesParagraphWrapKey();
     void helpFileFailure_data();
     void helpFileFailure();
     void helpWindowReused();
@@ -56,11 +61,14 @@ private slots:
     void programIconSharpAtAnySize();
 
 private:
+    // The help file's text, as the help window shows it.
+    QTextDocument *helpDocument();
     // The program's own help viewer in place of the scripted one.
     QtDialogBackend &realViewer();
     static QList<QTextBrowser *> helpWindows();
 
     std::unique_ptr<TestFrame> t;
+    QTextDocument m_help;
 };
 
 QtDialogBackend &tst_Help::realViewer()
@@ -69,6 +77,16 @@ QtDialogBackend &tst_Help::realViewer()
     QtDialogBackend &out = *viewer;
     t->frame().cdlDlg1.setBackend(std::move(viewer));
     return out;
+}
+
+QTextDocument *tst_Help::helpDocument()
+{
+    if (m_help.isEmpty()) {
+        QFile file(QStringLiteral(QUILLIX_HELP_FILE));
+        if (file.open(QIODevice::ReadOnly))
+            m_help.setHtml(QString::fromUtf8(file.readAll()));
+    }
+    return &m_help;
 }
 
 QList<QTextBrowser *> tst_Help::helpWindows()
@@ -206,15 +224,77 @@ void tst_Help::helpNamesEveryCommand()
 {
     QFETCH(QString, caption);
     QFETCH(QString, keys);
-    QFile file(QStringLiteral(QUILLIX_HELP_FILE));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QTextDocument help;
-    help.setHtml(QString::fromUtf8(file.readAll()));
-    const QString text = help.toPlainText().simplified();
+    const QString text = helpDocument()->toPlainText().simplified();
     QVERIFY2(text.contains(caption, Qt::CaseInsensitive), qPrintable(caption));
     QVERIFY2(keys.isEmpty() || text.contains(keys), qPrintable(keys));
     // A key that writes an entity shows the entity as written.
     QVERIFY(text.contains(QStringLiteral("Ctrl+Space &nbsp;")));
+}
+
+void tst_Help::helpOnListFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("tags") << "tag";
+    QTest::newRow("attributes") << "att";
+}
+
+void tst_Help::helpOnListFiles()
+{
+    // A new list file sends the user to the help ("See Help on Insert | Tag."): the help
+    // has that topic, and its chapter on the lists tells the file's name and format.
+    QFETCH(QString, kind);
+    t->frame().module().AppDir = t->dir.path() + QLatin1Char('/');
+    TagLists::OpenListFile(t->frame(), kind, true);
+    frmChild *list = t->frame().ActiveDocument();
+    QVERIFY(list);
+    const QStringList instruction
+            = QString::fromUtf8(list->Text1->Text()).split(QStringLiteral("\r\n"));
+    QCOMPARE(instruction.size(), 2);
+    static const QRegularExpression reference(QStringLiteral("^See Help on (.+) \\| (.+)\\.$"));
+    const QRegularExpressionMatch match = reference.match(instruction[1]);
+    QVERIFY2(match.hasMatch(), qPrintable(instruction[1]));
+    const QString topic = match.captured(1) + QStringLiteral(" > ") + match.captured(2);
+
+    // The topic's heading, and the chapter around it: from the heading above it to the
+    // next heading of that level.
+    QTextDocument *help = helpDocument();
+    QTextBlock heading;
+    for (QTextBlock b = help->begin(); b.isValid() && !heading.isValid(); b = b.next()) {
+        QString text = b.text().trimmed();
+        text.remove(QRegularExpression(QStringLiteral("\\.\\.\\.$")));
+        if (b.blockFormat().headingLevel() > 0 && text == topic)
+            heading = b;
+    }
+    QVERIFY2(heading.isValid(), qPrintable(topic));
+    QTextBlock start = heading;
+    while (start.blockFormat().headingLevel() == 0
+           || start.blockFormat().headingLevel() >= heading.blockFormat().headingLevel())
+        start = start.previous();
+    QString chapter;
+    for (QTextBlock b = start;; b = b.next()) {
+        chapter += b.text() + QLatin1Char('\n');
+        const int level = b.next().blockFormat().headingLevel();
+        if (!b.next().isValid() || (level > 0 && level <= start.blockFormat().headingLevel()))
+            break;
+    }
+    chapter = chapter.simplified();
+    QVERIFY2(chapter.contains(QFileInfo(TagLists::ListPath(t->frame(), kind)).fileName()),
+             qPrintable(chapter));
+    for (const char *told : {"one item on each line", "upper case", "end tag", "Where they live"})
+        QVERIFY2(chapter.contains(QLatin1String(told)), told);
+}
+
+void tst_Help::helpNamesParagraphWrapKey()
+{
+    // The key that the help gives for Paragraph Wrap is the one that wraps.
+    static const QRegularExpression key(QStringLiteral("Paragraph Wrap \\((Ctrl\\+\\w)"));
+    const QRegularExpressionMatch named = key.match(helpDocument()->toPlainText().simplified());
+    QVERIFY(named.hasMatch());
+    const QKeySequence keys(named.captured(1), QKeySequence::PortableText);
+    QVERIFY(!keys.isEmpty());
+    frmChild *document = t->insertedDocument("ab\r\ncd\r\n", 1, 0);
+    QTest::keyClick(document->Text1, keys[0].key(), keys[0].keyboardModifiers());
+    QVERIFY2(document->Text1->Text().startsWith("ab cd"), document->Text1->Text()); // joined
 }
 
 void tst_Help::helpFileFailure_data()
