@@ -14,6 +14,7 @@
 #include "help/help_commands.h"
 #include "html/html_toolbar.h"
 #include "html/tag_lists.h"
+#include "platform/dialog_guard.h"
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"
 #include "platform/toolbar.h"
@@ -36,6 +37,9 @@ frmParent::frmParent(QWidget *parent)
     , cdlDlg1(std::make_unique<QtDialogBackend>(this))
     , m_prompts(std::make_unique<QtPrompts>(this))
 {
+    // A dialog may not leave the program hidden by being minimised, whatever buttons the
+    // window manager draws on it.
+    DialogGuard::Install();
     setWindowTitle(QStringLiteral("Quillix"));
     setAcceptDrops(true);
     resize(900, 650);
