@@ -26,6 +26,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -225,6 +226,16 @@ void frmParent::txtCmd_Change(const QList<CommandLine::File> &files,
 {
     if (Forwarding == -1)
         return;
+    // The files open where the user sees them: a minimised frame comes back first
+    // (maximised if it was), so that a message about a file shows over it too. The
+    // document area may lose its active window on the way; the files go where they would
+    // have gone.
+    if (windowState() & Qt::WindowMinimized) {
+        QMdiSubWindow *active = m_mdi->currentSubWindow();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        if (active)
+            m_mdi->setActiveSubWindow(active);
+    }
     OpenFiles(files, workingDirectory);
     raise();
     activateWindow();

@@ -248,6 +248,8 @@ private slots:
     void handOffsOneAfterAnother();
     void handOffWaits_data();
     void handOffWaits();
+    void handOffBringsTheFrameBack_data();
+    void handOffBringsTheFrameBack();
 
     // The program.
     void endsEarly_data();
@@ -994,6 +996,33 @@ void tst_Handoff::handOffWaits()
     QTRY_COMPARE_WITH_TIMEOUT(captions(), QStringList{file}, kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(done, kTimeoutMs);
     QVERIFY(taken);
+}
+
+void tst_Handoff::handOffBringsTheFrameBack_data()
+{
+    QTest::addColumn<Qt::WindowState>("before");
+    QTest::newRow("normal") << Qt::WindowNoState;
+    QTest::newRow("maximised") << Qt::WindowMaximized;
+}
+
+// Files handed to a minimised frame open where the user sees them: the frame comes back in
+// the state it had before it was minimised.
+void tst_Handoff::handOffBringsTheFrameBack()
+{
+    QFETCH(Qt::WindowState, before);
+
+    QVERIFY(startFrame(std::make_unique<ScriptedPrompts>()));
+    m_frame->setWindowState(before);
+    m_frame->setWindowState(before | Qt::WindowMinimized);
+    m_frame->setWindowState(before | Qt::WindowMinimized);
+    const QString file = makeFile(m_dir->filePath(QStringLiteral("handed.txt")));
+    std::atomic<bool> taken = false;
+    std::jthread sender([&] { taken = SingleInstance::HandOff({{file, 0}}, m_dir->path()); });
+    QTRY_COMPARE_WITH_TIMEOUT(captions(), QStringList{file}, kTimeoutMs);
+    sender.join();
+    QVERIFY(taken);
+    QCOMPARE(m_frame->windowState(), Qt::WindowStates(before));
+    QVERIFY(m_frame->isVisible());
 }
 
 // The program.
