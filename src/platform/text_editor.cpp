@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <Qsci/qscicommandset.h>
 
 #include <cmath>
@@ -91,6 +92,8 @@ TextEditor::TextEditor(QWidget *parent)
             });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this] { flushNotifications(); });
     followWindowTitle();
+    verticalScrollBar()->setAccessibleName(QStringLiteral("Vertical"));
+    horizontalScrollBar()->setAccessibleName(QStringLiteral("Horizontal"));
     // Plain text has no styles, so all of it counts as styled. Left unstyled, the text
     // would be asked for again at every repaint, and each time the control would check
     // the layouts it keeps character by character.

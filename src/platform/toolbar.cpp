@@ -17,6 +17,10 @@ Toolbar::Toolbar(const QString &name, QWidget *parent)
     setObjectName(name);
     setIconSize(QSize(16, 16));
     setFloatable(false);
+    // The button that shows the buttons a narrow toolbar cannot hold has no text of its
+    // own to be read by.
+    if (auto *more = findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More buttons"));
     connect(this, &QToolBar::actionTriggered, this, [this](QAction *action) {
         if (!action->objectName().isEmpty())
             emit ButtonClick(action->objectName());
@@ -28,6 +32,8 @@ QAction *Toolbar::AddButton(const QString &key, const QString &toolTip, const QI
     QAction *action = addAction(picture, toolTip);
     action->setObjectName(key);
     action->setToolTip(toolTip);
+    // The button is read by its tip as written; its own text would drop a "...".
+    action->setIconText(toolTip);
     m_buttons << action;
     return action;
 }

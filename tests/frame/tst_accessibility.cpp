@@ -85,10 +85,11 @@ private slots:
     void init();
     void cleanup();
 
+    void everyControlHasAName_data();
     void everyControlHasAName();
     void editorIsNamedAfterItsDocument();
     void displaysAreStatusText();
-    void toolbarGapsAreNoButtons();
+    void toolbarButtons();
 
 private:
     std::unique_ptr<TestFrame> t;
@@ -104,11 +105,24 @@ void tst_Accessibility::cleanup()
     t.reset();
 }
 
-// The frame with a document window and both toolbars, as a screen reader walks it.
+void tst_Accessibility::everyControlHasAName_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1200;
+    // The toolbars do not hold all their buttons: each shows a button for the others.
+    QTest::newRow("narrow") << 300;
+}
+
+// The frame with a document window that scrolls both ways and both toolbars, as a screen
+// reader walks it.
 void tst_Accessibility::everyControlHasAName()
 {
-    t->newDocument();
+    QFETCH(int, width);
+    frmChild *window = t->newDocument();
+    window->Text1->SetText(QByteArray(300, 'x') + QByteArray(200, '\n'));
     t->frame().tlbHtml->show();
+    t->frame().resize(width, 500);
+    QCoreApplication::processEvents(); // lays out the toolbars and the editor
     QStringList unnamed;
     for (const Node &node : treeOf(&t->frame())) {
         if (actedOn(node.role) && node.name.trimmed().isEmpty())
@@ -151,16 +165,23 @@ void tst_Accessibility::displaysAreStatusText()
     QVERIFY(!line->state().focusable);
 }
 
-// The gaps between the main toolbar's groups are space, not buttons.
-void tst_Accessibility::toolbarGapsAreNoButtons()
+// A button is read by its tip, as written; the gaps between the main toolbar's groups are
+// space, not buttons.
+void tst_Accessibility::toolbarButtons()
 {
-    Toolbar *toolbar = t->frame().tlbMain;
-    for (const char *key : {"p5", "p9", "p13", "p15"}) {
-        QWidget *gap = toolbar->widgetForAction(toolbar->Button(QLatin1String(key)));
-        QVERIFY(gap);
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(gap);
-        QVERIFY(iface);
-        QCOMPARE(iface->role(), QAccessible::Separator);
+    for (Toolbar *toolbar : {t->frame().tlbMain, t->frame().tlbHtml}) {
+        for (const QString &key : toolbar->Keys()) {
+            QAction *action = toolbar->Button(key);
+            QAccessibleInterface *button
+                    = QAccessible::queryAccessibleInterface(toolbar->widgetForAction(action));
+            QVERIFY(button);
+            if (action->toolTip().isEmpty()) {
+                QCOMPARE(button->role(), QAccessible::Separator);
+            } else {
+                QCOMPARE(button->role(), QAccessible::Button);
+                QCOMPARE(button->text(QAccessible::Name), action->toolTip());
+            }
+        }
     }
 }
 
