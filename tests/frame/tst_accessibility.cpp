@@ -151,18 +151,31 @@ void tst_Accessibility::displaysAreStatusText()
     QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(t->frame().menuBar());
     QVERIFY(bar);
     QAccessibleInterface *line = nullptr;
+    QAccessibleInterface *code = nullptr;
     for (int i = 0; i < bar->childCount(); ++i) {
         QAccessibleInterface *item = bar->child(i);
         QVERIFY(item);
+        QCOMPARE(item->parent(), bar);
         if (item->object() == window->menus->mnuLine)
             line = item;
-        else if (item->object() != window->menus->mnuChar)
+        else if (item->object() == window->menus->mnuChar)
+            code = item;
+        else
             QCOMPARE(item->role(), QAccessible::MenuItem);
     }
-    QVERIFY(line);
+    QVERIFY(line && code);
     QCOMPARE(line->role(), QAccessible::StaticText);
     QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Line 3"));
     QVERIFY(!line->state().focusable);
+    QVERIFY(!line->state().invisible);
+    QVERIFY(!line->rect().isEmpty());
+    QVERIFY(bar->rect().contains(line->rect()));
+    // The character code is there for the tools only while it shows something.
+    QCOMPARE(code->role(), QAccessible::StaticText);
+    QVERIFY(code->state().invisible);
+    window->menus->mnuChar->setText(QStringLiteral("Char 65"));
+    QVERIFY(!code->state().invisible);
+    QCOMPARE(code->text(QAccessible::Name), QStringLiteral("Char 65"));
 }
 
 // A button is read by its tip, as written; the gaps between the main toolbar's groups are
