@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "program_info.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
@@ -247,7 +249,7 @@ QString usage()
 
 QString version()
 {
-    return QStringLiteral("Quillix version 2.10\n");
+    return QStringLiteral("Quillix version " QUILLIX_VERSION "\n");
 }
 
 } // namespace CommandLine

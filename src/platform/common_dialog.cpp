@@ -117,9 +117,13 @@ bool QtDialogBackend::showHelp(const QString &helpFile, int command)
     // contents, rather than stack up copies.
     if (!m_viewer) {
         // A window of the frame's own: when the frame closes the program ends, the help
-        // with it, rather than keep running for a help window alone.
+        // with it, rather than keep running for a help window alone. As a dialog the
+        // window manager keeps it above the frame, and it shows without taking the
+        // keyboard, which stays in the document the user was typing in.
         m_viewer = new HelpWindow(m_parent);
-        m_viewer->setWindowFlag(Qt::Window);
+        m_viewer->setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint
+                                 | Qt::WindowCloseButtonHint);
+        m_viewer->setAttribute(Qt::WA_ShowWithoutActivating);
         m_viewer->setAttribute(Qt::WA_DeleteOnClose);
         m_viewer->setWindowTitle(QStringLiteral("Quillix Help"));
         m_viewer->setOpenExternalLinks(true);
@@ -133,7 +137,6 @@ bool QtDialogBackend::showHelp(const QString &helpFile, int command)
     m_viewer->setWindowState(m_viewer->windowState() & ~Qt::WindowMinimized);
     m_viewer->show();
     m_viewer->raise();
-    m_viewer->activateWindow();
     return true;
 }
 
