@@ -1,9 +1,16 @@
 #include "text_search.h"
 
 #include <QChar>
+#include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 bool isWordCodePoint(char32_t cp)
 {
@@ -75,20 +82,28 @@ namespace CaseFold {
 
 char32_t fold(char32_t c)
 {
-    return QChar::toCaseFolded(c);
+    // The characters of one or two bytes in UTF-8 (Latin, Greek, Cyrillic, Hebrew, Arabic
+    // and more) from a table, the others from Qt.
+    using Table = std::array<char32_t, 0x800>;
+    static const Table table = [] {
+        Table folded{};
+        for (char32_t k = 0; k < folded.size(); ++k)
+            folded[k] = QChar::toCaseFolded(k);
+        return folded;
+    }();
+    return c < table.size() ? table[c] : QChar::toCaseFolded(c);
 }
 
-const std::array<char32_t, 256> &byteKeys(TextEncoding encoding)
+const ByteKeys &byteKeys(TextEncoding encoding)
 {
-    using Keys = std::array<char32_t, 256>;
-    static const Keys utf8 = [] {
-        Keys keys{};
+    static const ByteKeys utf8 = [] {
+        ByteKeys keys{};
         for (int b = 0; b < 256; ++b)
             keys[b] = b < 0x80 ? fold(char32_t(b)) : kByteKey + char32_t(b);
         return keys;
     }();
-    static const Keys windows1252 = [] {
-        Keys keys{};
+    static const ByteKeys windows1252 = [] {
+        ByteKeys keys{};
         for (int b = 0; b < 256; ++b)
             keys[b] = fold(Encoding::windows1252ToUnicode(uchar(b)));
         return keys;
@@ -109,42 +124,48 @@ Unit utf8UnitAt(const uchar *p, qsizetype n)
 
 namespace {
 
-// For a search by bytes: each byte mapped to the first byte with the same key, so that
-// bytes compare equal exactly when their keys do.
-const std::array<uchar, 256> &byteFold(TextEncoding encoding)
+// Bytes compared by their keys, for a search by bytes: each byte mapped to the first
+// byte with its key, so that bytes compare equal exactly when their keys do; and the
+// bytes with each byte's key, when two at most (a letter's two cases, or the byte
+// twice when it is alone; more would leave the search to Horspool alone).
+struct ByteClasses
 {
-    using Table = std::array<uchar, 256>;
+    std::array<uchar, 256> fold;
+    std::array<std::optional<std::array<uchar, 2>>, 256> cases;
+};
+
+const ByteClasses &byteClasses(TextEncoding encoding)
+{
     const auto make = [](TextEncoding encoding) {
-        const std::array<char32_t, 256> &keys = CaseFold::byteKeys(encoding);
-        Table table{};
+        const CaseFold::ByteKeys &keys = CaseFold::byteKeys(encoding);
+        ByteClasses classes{};
+        QHash<char32_t, uchar> firstWith;
+        std::array<uchar, 256> lastWith{}; // by first byte
+        std::array<int, 256> count{};      // by first byte
         for (int b = 0; b < 256; ++b) {
-            int first = 0;
-            while (keys[first] != keys[b])
-                ++first;
-            table[b] = uchar(first);
+            const uchar first = firstWith.value(keys[b], uchar(b));
+            firstWith.insert(keys[b], first);
+            classes.fold[b] = first;
+            lastWith[first] = uchar(b);
+            ++count[first];
         }
-        return table;
+        for (int b = 0; b < 256; ++b) {
+            const uchar first = classes.fold[b];
+            if (count[first] <= 2)
+                classes.cases[b] = std::array<uchar, 2>{first, lastWith[first]};
+        }
+        return classes;
     };
-    static const Table utf8 = make(TextEncoding::Utf8);
-    static const Table windows1252 = make(TextEncoding::Windows1252);
+    static const ByteClasses utf8 = make(TextEncoding::Utf8);
+    static const ByteClasses windows1252 = make(TextEncoding::Windows1252);
     return encoding == TextEncoding::Utf8 ? utf8 : windows1252;
 }
 
-// The characters beyond ASCII whose folded form is an ASCII character (ſ folds to s, the
-// Kelvin sign to k), found once. Characters beyond the Basic Multilingual Plane fold among
-// themselves.
-const QList<char32_t> &foldingToAscii()
-{
-    static const QList<char32_t> chars = [] {
-        QList<char32_t> found;
-        for (char32_t c = 0x80; c < 0x10000; ++c) {
-            if (!QChar::isSurrogate(c) && CaseFold::fold(c) < 0x80)
-                found.append(c);
-        }
-        return found;
-    }();
-    return chars;
-}
+// The characters beyond ASCII whose folded form is an ASCII character: ſ (the long s)
+// folds to s, the Kelvin sign to k. There are no others (the tests hold every character
+// of the Basic Multilingual Plane against the fold; characters beyond it fold among
+// themselves); naming them spares a look through all characters at the first search.
+constexpr char32_t kFoldingToAscii[] = {0x017F, 0x212A};
 
 bool isAscii(QByteArrayView bytes)
 {
@@ -153,6 +174,60 @@ bool isAscii(QByteArrayView bytes)
             return false;
     }
     return true;
+}
+
+// Where the first of the characters begins in hay[from, end), or end. They are characters
+// beyond ASCII, given as their UTF-8 bytes (four at most, the first with its high bit set).
+qsizetype firstOf(const QList<QByteArray> &chars,
+                  const uchar *hay,
+                  qsizetype size,
+                  qsizetype from,
+                  qsizetype end)
+{
+    qsizetype longest = 0;
+    for (const QByteArray &bytes : chars)
+        longest = std::max(longest, bytes.size());
+    qsizetype pos = from;
+#ifdef __SSE2__
+    // Sixteen places at a time, each character's bytes compared at once.
+    struct Pattern
+    {
+        __m128i bytes[4];
+        qsizetype length;
+    };
+    QVarLengthArray<Pattern, 2> patterns;
+    for (const QByteArray &bytes : chars) {
+        Pattern pattern{{}, bytes.size()};
+        for (qsizetype k = 0; k < bytes.size(); ++k)
+            pattern.bytes[k] = _mm_set1_epi8(bytes[k]);
+        patterns.append(pattern);
+    }
+    for (; pos < end && pos + 16 + longest - 1 <= size; pos += 16) {
+        __m128i at[4];
+        at[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + pos));
+        if (_mm_movemask_epi8(at[0]) == 0)
+            continue; // ASCII: none begins here
+        for (qsizetype k = 1; k < longest; ++k)
+            at[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + pos + k));
+        unsigned bits = 0;
+        for (const Pattern &pattern : patterns) {
+            __m128i same = _mm_cmpeq_epi8(at[0], pattern.bytes[0]);
+            for (qsizetype k = 1; k < pattern.length; ++k)
+                same = _mm_and_si128(same, _mm_cmpeq_epi8(at[k], pattern.bytes[k]));
+            bits |= unsigned(_mm_movemask_epi8(same));
+        }
+        if (bits)
+            return std::min(end, pos + std::countr_zero(bits));
+    }
+#endif
+    for (; pos < end; ++pos) {
+        for (const QByteArray &bytes : chars) {
+            if (size - pos >= bytes.size()
+                && std::memcmp(hay + pos, bytes.constData(), bytes.size()) == 0)
+                return pos;
+        }
+    }
+    return end;
 }
 
 // The text is gone through in blocks of this many bytes where a search by bytes needs
@@ -166,27 +241,37 @@ TextMatcher::TextMatcher(QByteArrayView needle, TextEncoding encoding, bool matc
 {
     if (matchCase || m_needle.isEmpty())
         return;
-    const auto *bytes = reinterpret_cast<const uchar *>(needle.data());
+    const bool byCharacters = encoding == TextEncoding::Utf8 && !isAscii(needle);
     if (encoding == TextEncoding::Utf8) {
+        const auto *bytes = reinterpret_cast<const uchar *>(needle.data());
         for (qsizetype i = 0; i < needle.size();) {
             const CaseFold::Unit unit = CaseFold::utf8UnitAt(bytes + i, needle.size() - i);
-            m_foldedCodePoints.append(unit.key);
+            m_keys.append(unit.key);
             i += unit.length;
         }
-    }
-    if (encoding == TextEncoding::Utf8 && !isAscii(needle)) {
-        m_mode = Mode::FoldedCodePoints;
-        // An ASCII character folds only with ASCII ones and those beyond ASCII that fold
-        // to it; any other character may fold with characters of any lead byte.
-        const char32_t first = m_foldedCodePoints.first();
-        const std::array<char32_t, 256> &keys = CaseFold::byteKeys(encoding);
+        // The bytes a match may begin with: those with the first character's key, and
+        // lead bytes of characters beyond ASCII that may fold to it (any, for a character
+        // beyond ASCII; for an ASCII one, those of the few that fold to it).
+        const char32_t first = m_keys.first();
+        const CaseFold::ByteKeys &keys = CaseFold::byteKeys(encoding);
+        const bool beyondAscii = first >= 0x80 && first < CaseFold::kByteKey;
         for (int b = 0; b < 256; ++b)
-            m_firstByte[b]
-                    = keys[b] == first || (b >= 0xC2 && b <= 0xF4 && first < CaseFold::kByteKey);
+            m_firstByte[b] = keys[b] == first || (beyondAscii && b >= 0xC2 && b <= 0xF4);
+        for (const char32_t c : kFoldingToAscii) {
+            char utf8[4];
+            const QByteArray fellow(utf8, Encoding::writeUtf8(c, utf8));
+            m_firstByte[uchar(fellow[0])] |= CaseFold::fold(c) == first;
+            if (!byCharacters && m_keys.contains(CaseFold::fold(c)))
+                m_wideFellows.append(fellow);
+        }
+    }
+    if (byCharacters) {
+        m_mode = Mode::FoldedCodePoints;
         return;
     }
     m_mode = Mode::FoldedBytes;
-    m_fold = byteFold(encoding);
+    const ByteClasses &classes = byteClasses(encoding);
+    m_fold = classes.fold;
     for (char &c : m_needle)
         c = char(m_fold[uchar(c)]);
     // Horspool shifts, indexed by the raw byte so the loop folds nothing it skips.
@@ -197,14 +282,10 @@ TextMatcher::TextMatcher(QByteArrayView needle, TextEncoding encoding, bool matc
         foldedSkip[uchar(m_needle[i])] = m - 1 - i;
     for (int b = 0; b < 256; ++b)
         m_skip[b] = foldedSkip[m_fold[b]];
-    if (encoding == TextEncoding::Utf8) {
-        for (const char32_t c : foldingToAscii()) {
-            if (m_foldedCodePoints.contains(CaseFold::fold(c))) {
-                char bytes[4];
-                m_wideFellows.append(QByteArray(bytes, Encoding::writeUtf8(c, bytes)));
-            }
-        }
-    }
+    const auto &firstCases = classes.cases[uchar(m_needle.front())];
+    const auto &lastCases = classes.cases[uchar(m_needle.back())];
+    if (firstCases && lastCases)
+        m_edgeBytes = {(*firstCases)[0], (*firstCases)[1], (*lastCases)[0], (*lastCases)[1]};
 }
 
 qsizetype TextMatcher::findIn(const char *hay,
@@ -247,9 +328,10 @@ qsizetype TextMatcher::findFolded(const uchar *hay,
         return findFoldedBytes(hay, size, from);
     const qsizetype m = m_needle.size();
     const qsizetype block = std::max(kBlock, 2 * m);
+    const CaseFold::ByteKeys &keys = CaseFold::byteKeys(TextEncoding::Utf8);
     for (qsizetype pos = from; pos < size;) {
         const qsizetype end = std::min(size, pos + block);
-        const qsizetype wide = nextWideFellow(hay, size, pos, end);
+        const qsizetype wide = firstOf(m_wideFellows, hay, size, pos, end);
         const qsizetype hit = findFoldedBytes(hay, wide, pos);
         if (hit >= 0)
             return hit;
@@ -260,7 +342,7 @@ qsizetype TextMatcher::findFolded(const uchar *hay,
             continue;
         }
         for (qsizetype start = std::max(pos, wide - m + 1); start <= wide; ++start) {
-            const qsizetype length = matchAt(hay, size, start);
+            const qsizetype length = m_firstByte[hay[start]] ? matchAt(hay, size, start, keys) : -1;
             if (length >= 0) {
                 *matchLength = length;
                 return start;
@@ -275,42 +357,43 @@ qsizetype TextMatcher::findFoldedBytes(const uchar *hay, qsizetype size, qsizety
 {
     const qsizetype m = m_needle.size();
     const auto *needle = reinterpret_cast<const uchar *>(m_needle.constData());
-    const uchar last = needle[m - 1];
-    for (qsizetype pos = from; pos + m <= size;) {
-        const uchar b = hay[pos + m - 1];
-        if (m_fold[b] == last) {
-            qsizetype i = 0;
-            while (i < m - 1 && m_fold[hay[pos + i]] == needle[i])
-                ++i;
-            if (i == m - 1)
-                return pos;
+    const auto matchesAt = [&](qsizetype pos) {
+        qsizetype i = 0;
+        while (i < m - 1 && m_fold[hay[pos + i]] == needle[i])
+            ++i;
+        return i == m - 1;
+    };
+    qsizetype pos = from;
+#ifdef __SSE2__
+    if (m_edgeBytes) {
+        // Sixteen starts at a time: those whose first and last bytes are the needle's (in
+        // either case) are checked one by one.
+        const auto splat = [&](int k) { return _mm_set1_epi8(char((*m_edgeBytes)[k])); };
+        const __m128i first1 = splat(0), first2 = splat(1), last1 = splat(2), last2 = splat(3);
+        for (; pos + m - 1 + 16 <= size; pos += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + pos));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + pos + m - 1));
+            const __m128i firsts
+                    = _mm_or_si128(_mm_cmpeq_epi8(a, first1), _mm_cmpeq_epi8(a, first2));
+            const __m128i lasts = _mm_or_si128(_mm_cmpeq_epi8(b, last1), _mm_cmpeq_epi8(b, last2));
+            for (unsigned bits = unsigned(_mm_movemask_epi8(_mm_and_si128(firsts, lasts))); bits;
+                 bits &= bits - 1) {
+                const qsizetype at = pos + std::countr_zero(bits);
+                if (matchesAt(at))
+                    return at;
+            }
         }
+    }
+#endif
+    // Horspool for the rest: the last few starts, or all of them.
+    const uchar last = needle[m - 1];
+    while (pos + m <= size) {
+        const uchar b = hay[pos + m - 1];
+        if (m_fold[b] == last && matchesAt(pos))
+            return pos;
         pos += m_skip[b];
     }
     return -1;
-}
-
-// Where the first of the wide fellows begins in hay[from, end), or end.
-qsizetype TextMatcher::nextWideFellow(const uchar *hay,
-                                      qsizetype size,
-                                      qsizetype from,
-                                      qsizetype end) const
-{
-    qsizetype first = end;
-    for (const QByteArray &bytes : m_wideFellows) {
-        for (qsizetype at = from; at < first;) {
-            const auto *lead = static_cast<const uchar *>(
-                    std::memchr(hay + at, bytes[0], size_t(first - at)));
-            if (!lead)
-                break;
-            at = lead - hay;
-            if (size - at >= bytes.size()
-                && std::memcmp(lead, bytes.constData(), bytes.size()) == 0)
-                first = at;
-            ++at;
-        }
-    }
-    return first;
 }
 
 qsizetype TextMatcher::findCodePoints(const uchar *hay,
@@ -318,25 +401,35 @@ qsizetype TextMatcher::findCodePoints(const uchar *hay,
                                       qsizetype from,
                                       qsizetype *matchLength) const
 {
-    for (qsizetype pos = from; pos < size; ++pos) {
-        if (!m_firstByte[hay[pos]])
-            continue;
-        const qsizetype length = matchAt(hay, size, pos);
+    const CaseFold::ByteKeys &keys = CaseFold::byteKeys(TextEncoding::Utf8);
+    for (qsizetype pos = from;; ++pos) {
+        // To the next byte that may begin a match, four bytes at a time.
+        while (pos + 4 <= size
+               && !(m_firstByte[hay[pos]] | m_firstByte[hay[pos + 1]] | m_firstByte[hay[pos + 2]]
+                    | m_firstByte[hay[pos + 3]]))
+            pos += 4;
+        while (pos < size && !m_firstByte[hay[pos]])
+            ++pos;
+        if (pos == size)
+            return -1;
+        const qsizetype length = matchAt(hay, size, pos, keys);
         if (length >= 0) {
             *matchLength = length;
             return pos;
         }
     }
-    return -1;
 }
 
-qsizetype TextMatcher::matchAt(const uchar *hay, qsizetype size, qsizetype pos) const
+qsizetype TextMatcher::matchAt(const uchar *hay,
+                               qsizetype size,
+                               qsizetype pos,
+                               const CaseFold::ByteKeys &keys) const
 {
     qsizetype at = pos;
-    for (const char32_t want : m_foldedCodePoints) {
+    for (const char32_t want : m_keys) {
         if (at >= size)
             return -1;
-        const CaseFold::Unit unit = CaseFold::unitAt(hay + at, size - at, TextEncoding::Utf8);
+        const CaseFold::Unit unit = CaseFold::unitAt(hay + at, size - at, TextEncoding::Utf8, keys);
         if (unit.key != want)
             return -1;
         at += unit.length;

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <array>
+#include <optional>
 
 // Letter case is ignored by comparing characters by their folded forms, Unicode's simple
 // case folding: two characters are the same without regard to case exactly when their
@@ -23,7 +24,8 @@ inline constexpr char32_t kByteKey = 0x110000;
 // The keys of single bytes: in Windows-1252 the folded form of each byte's character, in
 // UTF-8 that of each ASCII byte (the others begin longer characters or none, and have
 // their byte keys here).
-const std::array<char32_t, 256> &byteKeys(TextEncoding encoding);
+using ByteKeys = std::array<char32_t, 256>;
+const ByteKeys &byteKeys(TextEncoding encoding);
 
 // A character of document bytes as a comparison without regard to case reads it.
 struct Unit
@@ -32,11 +34,12 @@ struct Unit
     int length;   // in bytes
 };
 Unit utf8UnitAt(const uchar *p, qsizetype n);
-// The character that begins at p (n > 0 bytes available).
-inline Unit unitAt(const uchar *p, qsizetype n, TextEncoding encoding)
+// The character that begins at p (n > 0 bytes available). keys are byteKeys(encoding),
+// which a caller that reads many characters looks up once.
+inline Unit unitAt(const uchar *p, qsizetype n, TextEncoding encoding, const ByteKeys &keys)
 {
     if (encoding == TextEncoding::Windows1252 || p[0] < 0x80)
-        return {byteKeys(encoding)[p[0]], 1};
+        return {keys[p[0]], 1};
     return utf8UnitAt(p, n);
 }
 
@@ -65,20 +68,25 @@ private:
                          qsizetype from,
                          qsizetype *matchLength) const;
     qsizetype findFoldedBytes(const uchar *hay, qsizetype size, qsizetype from) const;
-    qsizetype nextWideFellow(const uchar *hay, qsizetype size, qsizetype from, qsizetype end) const;
     qsizetype findCodePoints(const uchar *hay,
                              qsizetype size,
                              qsizetype from,
                              qsizetype *matchLength) const;
     // The length of the match that begins at pos, read by characters, or -1.
-    qsizetype matchAt(const uchar *hay, qsizetype size, qsizetype pos) const;
+    qsizetype matchAt(const uchar *hay,
+                      qsizetype size,
+                      qsizetype pos,
+                      const CaseFold::ByteKeys &keys) const;
 
     Mode m_mode = Mode::Exact;
     QByteArray m_needle; // folded for FoldedBytes
     std::array<uchar, 256> m_fold{};
     std::array<qsizetype, 256> m_skip{};
-    QList<char32_t> m_foldedCodePoints;  // the needle's units' keys, when read by characters
-    std::array<bool, 256> m_firstByte{}; // possible first bytes of a code-point match
+    // The cases of the needle's first byte, then those of its last (a byte alone given
+    // twice): a search by bytes tries only the starts that hold them.
+    std::optional<std::array<uchar, 4>> m_edgeBytes;
+    QList<char32_t> m_keys;              // the needle's units' keys, when read by characters
+    std::array<bool, 256> m_firstByte{}; // in UTF-8, the bytes a match may begin with
     // In UTF-8, for an ASCII needle: the characters beyond ASCII that fold together with
     // one of its letters (ſ with s, the Kelvin sign with k), as bytes.
     QList<QByteArray> m_wideFellows;

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 
@@ -48,6 +49,14 @@ void startSearch(SearchEngine &engine, TextEditor &text, SearchScope scope)
     }
 }
 
+// A table's column "encoding", with a row for each encoding of documents.
+void addEncodingRows()
+{
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::newRow("UTF-8") << TextEncoding::Utf8;
+    QTest::newRow("Windows-1252") << TextEncoding::Windows1252;
+}
+
 } // namespace
 
 class tst_Search : public QObject
@@ -63,6 +72,8 @@ private slots:
     void findNextAfterWrapWithCaretBeyondStart();
     void caseIgnoredBothWays_data();
     void caseIgnoredBothWays();
+    void agreesWithLiteralFind_data();
+    void agreesWithLiteralFind();
     void allDocumentsOrder_data();
     void allDocumentsOrder();
     void walkWhenDocumentsCloseOrOpen_data();
@@ -277,9 +288,7 @@ void tst_Search::findNextAfterWrapWithCaretBeyondStart()
 // neighbour, its upper and lower case, one more), in Windows-1252 all the others.
 void tst_Search::caseIgnoredBothWays_data()
 {
-    QTest::addColumn<TextEncoding>("encoding");
-    QTest::newRow("UTF-8") << TextEncoding::Utf8;
-    QTest::newRow("Windows-1252") << TextEncoding::Windows1252;
+    addEncodingRows();
 }
 
 void tst_Search::caseIgnoredBothWays()
@@ -359,6 +368,125 @@ void tst_Search::caseIgnoredBothWays()
             check(a, matcher, chars[j]);
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
+// The matcher behind every search, without regard to case, against its definition: the
+// first place at or after the start where a run of the text's characters has the find
+// text's folded forms. Random texts made of characters whose folded forms are known (in
+// several cases, of other lengths in bytes, bytes that are no characters), short, and long
+// with their characters around the places where the search goes on in a new block
+// (64 KiB) or sixteen bytes at a time; random find texts taken from them in other cases;
+// starting anywhere, inside a character too (a search for whole words goes on from the
+// byte after a rejected hit).
+void tst_Search::agreesWithLiteralFind_data()
+{
+    addEncodingRows();
+}
+
+void tst_Search::agreesWithLiteralFind()
+{
+    QFETCH(TextEncoding, encoding);
+
+    struct Piece
+    {
+        QByteArray bytes;
+        char32_t key; // its folded form, or for a byte that is no character, beyond Unicode
+    };
+    const std::vector<Piece> pieces = [encoding] {
+        std::vector<Piece> made;
+        if (encoding == TextEncoding::Utf8) {
+            for (const char16_t c : u"aAbBsSſkKKéÉßẞσςΣ€ \r\n")
+                made.push_back({QString(QChar(c)).toUtf8(), QChar::toCaseFolded(char32_t(c))});
+            for (const char byte : {'\xE9', '\xC9', '\xFF'}) // none begins a character here
+                made.push_back({QByteArray(1, byte), char32_t(0x110000 + uchar(byte))});
+        } else {
+            for (const char byte : QByteArray("aAbBsSkK\xE9\xC9\x8A\x9A\xFF\x9F\xB5\xDF \r\n"))
+                made.push_back(
+                        {QByteArray(1, byte),
+                         QChar::toCaseFolded(char32_t(Encoding::windows1252ToUnicode(byte)))});
+        }
+        return made;
+    }();
+    const int pieceCount = int(pieces.size());
+    QHash<char32_t, QList<int>> classes; // pieces by key
+    for (int i = 0; i < pieceCount; ++i)
+        classes[pieces[i].key].append(i);
+    const int filler = 2; // "b"
+
+    QRandomGenerator random(3);
+    for (int round = 0; round < 3000; ++round) {
+        // The text, piece by piece: a few pieces between runs of filler that the search
+        // goes over sixteen bytes at a time; one round in twenty, a block's worth of filler
+        // first, and a search from where the block it begins ends inside the find text's
+        // run of pieces.
+        const bool longRound = round % 20 == 0;
+        std::vector<int> text(longRound ? 64 * 1024 - random.bounded(80) : random.bounded(40),
+                              filler);
+        const qsizetype firstPiece = qsizetype(text.size());
+        const int count = random.bounded(1, 60);
+        for (int i = 0; i < count; ++i)
+            text.push_back(random.bounded(4) ? random.bounded(pieceCount) : filler);
+        text.resize(text.size() + random.bounded(40), filler);
+        const qsizetype textSize = qsizetype(text.size());
+        QByteArray hay;
+        std::vector<qsizetype> starts;
+        starts.reserve(text.size() + 1);
+        for (const int piece : text) {
+            starts.push_back(hay.size());
+            hay += pieces[piece].bytes;
+        }
+        starts.push_back(hay.size());
+
+        // The find text: a run of the text's pieces, each in a case of its own choosing
+        // (once in a while not from the text).
+        const qsizetype first = firstPiece + random.bounded(count);
+        const qsizetype length
+                = random.bounded(1, int(std::min<qsizetype>(6, textSize - first)) + 1);
+        QByteArray needle;
+        std::vector<char32_t> keys;
+        for (qsizetype i = first; i < first + length; ++i) {
+            const QList<int> &fellows = classes[pieces[text[i]].key];
+            int piece = fellows[random.bounded(int(fellows.size()))];
+            if (random.bounded(20) == 0)
+                piece = random.bounded(pieceCount);
+            needle += pieces[piece].bytes;
+            keys.push_back(pieces[piece].key);
+        }
+
+        const qsizetype inRun = starts[first] + random.bounded(int(needle.size())) + 1;
+        const qsizetype from = longRound           ? std::max<qsizetype>(0, inRun - 64 * 1024)
+                               : random.bounded(2) ? starts[firstPiece]
+                                                   : random.bounded(int(hay.size()));
+        qsizetype want = -1, wantLength = 0;
+        const qsizetype needleSize = qsizetype(keys.size());
+        for (qsizetype k = std::lower_bound(starts.begin(), starts.end(), from) - starts.begin();
+             k + needleSize <= textSize && want < 0;
+             ++k) {
+            qsizetype i = 0;
+            while (i < needleSize && pieces[text[k + i]].key == keys[i])
+                ++i;
+            if (i == needleSize) {
+                want = starts[k];
+                wantLength = starts[k + i] - starts[k];
+            }
+        }
+        const TextMatcher matcher(needle, encoding, false);
+        qsizetype gotLength = 0;
+        const qsizetype got = matcher.findIn(hay.constData(), hay.size(), from, &gotLength);
+        if (got != want || (got >= 0 && gotLength != wantLength)) {
+            QFAIL(qPrintable(QStringLiteral("round %1: %2 from %3 in %4 bytes: found at %5 (%6 "
+                                            "bytes), not at %7 (%8 bytes)\n  %9")
+                                     .arg(round)
+                                     .arg(QString::fromLatin1(needle.toHex(' ')))
+                                     .arg(from)
+                                     .arg(hay.size())
+                                     .arg(got)
+                                     .arg(gotLength)
+                                     .arg(want)
+                                     .arg(wantLength)
+                                     .arg(QString::fromLatin1(hay.right(200).toHex(' ')))));
+        }
+    }
 }
 
 void tst_Search::allDocumentsOrder_data()
