@@ -4,10 +4,7 @@
 #include "platform/text_editor.h"
 #include "platform/text_search.h"
 
-#include <QChar>
-
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 
@@ -15,8 +12,8 @@ namespace Difference {
 
 namespace {
 
-// A character as the comparison sees it: what it is without regard to case, its length
-// in bytes, and whether it is a carriage return.
+// A character as the comparison sees it: what it is without regard to case (its key),
+// its length in bytes, and whether it is a carriage return.
 struct Unit
 {
     char32_t key;
@@ -24,47 +21,7 @@ struct Unit
     bool cr;
 };
 
-// A byte of a UTF-8 document that begins no character: equal only to the same byte.
-constexpr char32_t kByteKey = 0x110000;
-
 constexpr Unit kBlank{' ', 1, false};
-
-using FoldTable = std::array<char32_t, 256>;
-
-const FoldTable &asciiFold()
-{
-    static const FoldTable table = [] {
-        FoldTable t{};
-        for (int b = 0; b < 256; ++b)
-            t[b] = (b >= 'A' && b <= 'Z') ? char32_t(b + 32) : char32_t(b);
-        return t;
-    }();
-    return table;
-}
-
-const FoldTable &windows1252Fold()
-{
-    static const FoldTable table = [] {
-        FoldTable t{};
-        for (int b = 0; b < 256; ++b)
-            t[b] = Encoding::foldWindows1252(uchar(b));
-        return t;
-    }();
-    return table;
-}
-
-// The Windows-1252 characters folded as Unicode characters, for comparing them with the
-// characters of a UTF-8 document.
-const FoldTable &windows1252UnicodeFold()
-{
-    static const FoldTable table = [] {
-        FoldTable t{};
-        for (int b = 0; b < 256; ++b)
-            t[b] = QChar::toCaseFolded(char32_t(Encoding::windows1252ToUnicode(uchar(b))));
-        return t;
-    }();
-    return table;
-}
 
 // How many bytes from the start a and b have in common, at most n.
 qsizetype commonPrefix(const uchar *a, const uchar *b, qsizetype n)
@@ -131,6 +88,8 @@ public:
     Comparer(TextEncoding encoding1, TextEncoding encoding2)
         : m_encoding1(encoding1)
         , m_encoding2(encoding2)
+        , m_keys1(CaseFold::byteKeys(encoding1))
+        , m_keys2(CaseFold::byteKeys(encoding2))
     {
         if (encoding1 != encoding2)
             m_mode = Mode::Mixed;
@@ -167,9 +126,9 @@ public:
                     }
                 }
             }
-            const Unit x = unitAt(a, i1, m_encoding1);
+            const Unit x = unitAt(a, i1, m_encoding1, m_keys1);
             // Past the end of the other text (its chunk is empty) there are blanks.
-            const Unit y = i2 < b.size ? unitAt(b, i2, m_encoding2) : kBlank;
+            const Unit y = i2 < b.size ? unitAt(b, i2, m_encoding2, m_keys2) : kBlank;
             if (x.key == y.key) {
                 i1 += x.length;
                 i2 += y.length;
@@ -186,25 +145,19 @@ public:
 private:
     enum class Mode { Windows1252, Utf8, Mixed };
 
-    Unit unitAt(const Side &side, qsizetype i, TextEncoding encoding) const
+    static Unit unitAt(const Side &side,
+                       qsizetype i,
+                       TextEncoding encoding,
+                       const CaseFold::ByteKeys &keys)
     {
-        const uchar byte = side.bytes[i];
-        if (encoding == TextEncoding::Windows1252) {
-            const FoldTable &fold
-                    = m_mode == Mode::Mixed ? windows1252UnicodeFold() : windows1252Fold();
-            return {fold[byte], 1, byte == '\r'};
-        }
-        if (byte < 0x80)
-            return {asciiFold()[byte], 1, byte == '\r'};
-        int length = 1;
-        const char32_t c = Utf8::decode(side.bytes + i, side.size - i, &length);
-        if (length == 1)
-            return {kByteKey + byte, 1, false};
-        return {QChar::toCaseFolded(c), length, false};
+        const CaseFold::Unit unit = CaseFold::unitAt(side.bytes + i, side.size - i, encoding, keys);
+        return {unit.key, unit.length, side.bytes[i] == '\r'};
     }
 
     TextEncoding m_encoding1;
     TextEncoding m_encoding2;
+    const CaseFold::ByteKeys &m_keys1;
+    const CaseFold::ByteKeys &m_keys2;
     Mode m_mode;
 };
 

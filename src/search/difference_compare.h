@@ -24,14 +24,14 @@ struct Reached
 
 // Compares text1 from p1 with text2 from p2 while p1 is below limit at the start of a
 // pair of chunks, and stops at the first difference, or when carryOn (asked before each
-// pair) says no. Characters that differ only in letter case are equal; a carriage return
+// pair) says no. Characters that differ only in letter case are equal (by the case fold
+// that searches use, CaseFold, so the same whichever text holds which); a carriage return
 // that differs from the other side's character is passed over, so CR LF and a bare LF
 // compare equal. Past the end of text2 it reads blanks.
 //
 // UTF-8 documents are read by characters (a byte that begins none is compared as that
-// byte), so a position reached never cuts a character; Windows-1252 documents by bytes
-// with that code page's letter case. A UTF-8 document against a Windows-1252 one compares
-// the characters the bytes stand for.
+// byte), so a position reached never cuts a character; Windows-1252 documents by bytes,
+// each the character it stands for.
 //
 // Works on the controls' buffers in place; runs of equal bytes are compared in bulk. The
 // views taken into the buffers are not held across a call of carryOn.

@@ -202,6 +202,8 @@ private slots:
     void chunkBoundaries_data();
     void chunkBoundaries();
     void agreesWithLiteralForm();
+    void caseIgnoredBothWays_data();
+    void caseIgnoredBothWays();
     void searchMenu_data();
     void searchMenu();
     void keyWorksOutTheOtherDocument();
@@ -548,6 +550,123 @@ void tst_Difference::agreesWithLiteralForm()
                                     .arg(got.p2)
                                     .arg(QString::fromLatin1(first.toHex(' ')),
                                          QString::fromLatin1(second.toHex(' ')))));
+    }
+}
+
+// Letter case is ignored the same way whichever document holds which character. Each
+// character of the Basic Multilingual Plane in UTF-8 (each byte in Windows-1252) is set
+// against every character of the other document's encoding that folds together with it
+// (Unicode's simple case folding) and against its neighbour and its upper and lower case,
+// one pair after the other, each document in each place: the comparison stops exactly at
+// the pairs whose folded forms differ. Carriage returns are left out (they are passed
+// over where they differ).
+void tst_Difference::caseIgnoredBothWays_data()
+{
+    QTest::addColumn<TextEncoding>("encoding1");
+    QTest::addColumn<TextEncoding>("encoding2");
+    QTest::newRow("UTF-8") << kUtf8 << kUtf8;
+    QTest::newRow("Windows-1252") << k1252 << k1252;
+    QTest::newRow("Windows-1252 against UTF-8") << k1252 << kUtf8;
+    QTest::newRow("UTF-8 against Windows-1252") << kUtf8 << k1252;
+}
+
+void tst_Difference::caseIgnoredBothWays()
+{
+    QFETCH(TextEncoding, encoding1);
+    QFETCH(TextEncoding, encoding2);
+
+    struct Char
+    {
+        char32_t c;
+        QByteArray bytes; // in the document
+    };
+    const auto charsOf = [](TextEncoding encoding) {
+        QList<Char> chars;
+        if (encoding == kUtf8) {
+            for (char32_t c = 0; c < 0x10000; ++c) {
+                if (!QChar::isSurrogate(c) && c != '\r')
+                    chars.append({c, QString(QChar(char16_t(c))).toUtf8()});
+            }
+        } else {
+            for (int b = 0; b < 256; ++b) {
+                if (b != '\r')
+                    chars.append(
+                            {Encoding::windows1252ToUnicode(uchar(b)), QByteArray(1, char(b))});
+            }
+        }
+        return chars;
+    };
+    const QList<Char> chars1 = charsOf(encoding1);
+    const QList<Char> chars2 = charsOf(encoding2);
+    QHash<char32_t, QList<qsizetype>> classes2; // the second encoding's, by folded form
+    QHash<char32_t, qsizetype> indexOf2;
+    for (qsizetype i = 0; i < chars2.size(); ++i) {
+        classes2[QChar::toCaseFolded(chars2[i].c)].append(i);
+        indexOf2.insert(chars2[i].c, i);
+    }
+
+    // The pairs, as two texts, with where each pair begins and whether it is equal.
+    QByteArray text1, text2;
+    QList<qsizetype> starts1, starts2;
+    QList<bool> equal;
+    QList<std::pair<char32_t, char32_t>> chars; // of each pair, to name it
+    for (const Char &a : chars1) {
+        QList<qsizetype> others = classes2.value(QChar::toCaseFolded(a.c));
+        for (const char32_t c : {char32_t(a.c + 1), QChar::toUpper(a.c), QChar::toLower(a.c)}) {
+            if (indexOf2.contains(c))
+                others.append(indexOf2.value(c));
+        }
+        for (const qsizetype j : others) {
+            starts1.append(text1.size());
+            starts2.append(text2.size());
+            text1 += a.bytes;
+            text2 += chars2[j].bytes;
+            equal.append(QChar::toCaseFolded(a.c) == QChar::toCaseFolded(chars2[j].c));
+            chars.append({a.c, chars2[j].c});
+        }
+    }
+    starts1.append(text1.size());
+    starts2.append(text2.size());
+
+    TextEditor first, second;
+    first.SetEncoding(encoding1);
+    second.SetEncoding(encoding2);
+    first.SetText(text1);
+    second.SetText(text2);
+    // Compares from pair to pair, with this and the other document in either place.
+    for (const bool swapped : {false, true}) {
+        const TextEditor &this1 = swapped ? second : first;
+        const TextEditor &other = swapped ? first : second;
+        const QList<qsizetype> &at1 = swapped ? starts2 : starts1;
+        const QList<qsizetype> &at2 = swapped ? starts1 : starts2;
+        for (qsizetype pair = 0; pair < equal.size();) {
+            qsizetype stop = pair;
+            while (stop < equal.size() && equal[stop])
+                ++stop;
+            const Difference::Reached reached = Difference::Compare(
+                    this1, at1[pair], other, at2[pair], this1.Length(), [] { return true; });
+            if (reached.p1 != at1[stop] || reached.p2 != at2[stop]) {
+                // The pairs from the one it should stop at: U+this/U+other.
+                QStringList next;
+                for (qsizetype k = stop; k < std::min(stop + 3, chars.size()); ++k) {
+                    const auto [c1, c2] = chars[k];
+                    next << QStringLiteral("U+%1/U+%2")
+                                    .arg(quint32(swapped ? c2 : c1), 4, 16, QLatin1Char('0'))
+                                    .arg(quint32(swapped ? c1 : c2), 4, 16, QLatin1Char('0'));
+                }
+                QFAIL(qPrintable(QStringLiteral("%1 from pair %2: stopped at %3 / %4, not at "
+                                                "pair %5 (%6 / %7: %8)")
+                                         .arg(swapped ? "swapped" : "in order")
+                                         .arg(pair)
+                                         .arg(reached.p1)
+                                         .arg(reached.p2)
+                                         .arg(stop)
+                                         .arg(at1[stop])
+                                         .arg(at2[stop])
+                                         .arg(next.join(' '))));
+            }
+            pair = stop + 1;
+        }
     }
 }
 
