@@ -6,10 +6,11 @@ class frmParent;
 
 // The user's tag and attribute lists (Quillix.tag and Quillix.att) and their picker.
 //
-// The lists live in the program's directory (AppDir). When that directory cannot be
-// written (an installed copy), they live in the per-user data directory instead
-// (QStandardPaths::AppDataLocation, ~/.local/share/ZR/Quillix/), so that the user can
-// make and change them. One spelling names each file: "Quillix." + kind.
+// The lists live in the program's directory (AppDir) while the program runs from its
+// build tree and that directory can be written. An installed copy (its help file under
+// share/), or one whose directory cannot be written, keeps them in the per-user data
+// directory instead (QStandardPaths::AppDataLocation, ~/.local/share/ZR/Quillix/), so
+// that the user can make and change them. One spelling names each file: "Quillix." + kind.
 namespace TagLists {
 
 // The directory that holds the lists, ending with "/".
