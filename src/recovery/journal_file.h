@@ -26,7 +26,14 @@
 // its size and modification time are still those in the header, else not at all.
 namespace JournalFile {
 
-enum RecordType : char { HeaderRecord = 'H', SnapshotRecord = 'S', BatchRecord = 'B' };
+// A base record holds the SHA-1 hash (20 bytes) of the file's bytes that the batches after
+// it apply to; a journal whose base is its file writes no batch before it.
+enum RecordType : char {
+    HeaderRecord = 'H',
+    SnapshotRecord = 'S',
+    BatchRecord = 'B',
+    BaseRecord = 'C'
+};
 enum EditKind : char { InsertEdit = 'i', DeleteEdit = 'd' };
 
 constexpr qsizetype kFramingBytes = 9; // type, length and CRC around a payload

@@ -1,0 +1,1 @@
+#include "kept_backups.h"
