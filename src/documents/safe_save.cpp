@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -18,7 +20,7 @@
 namespace {
 
 constexpr qint64 kCopyBlock = 1 << 20;
-constexpr qsizetype kBackupNameBytes = 200; // room for the suffix within a file name's limit
+constexpr qsizetype kBackupNameBytes = 200; // room for the suffixes within a file name's limit
 
 QString systemError(int error)
 {
@@ -279,46 +281,137 @@ std::pair<Outcome, QString> replace(const QString &path,
     return {Outcome::Done, {}};
 }
 
-// A copy of a file's bytes in the backup directory, removed with the object unless kept.
+// The owner record's lines, "key=value" each after the first; a line cut off by the end of
+// the bytes does not count.
+constexpr char kOwnerMagic[] = "Quillix kept copy";
+constexpr char kOwnerPid[] = "pid";
+constexpr char kOwnerStart[] = "start";
+constexpr char kOwnerBoot[] = "boot";
+constexpr char kOwnerFile[] = "file";
+constexpr char kOwnerSize[] = "size";
+constexpr char kOwnerRestored[] = "restored";
+constexpr qsizetype kBootIdLimit = 64;
+
+QByteArray ownerLine(const char *key, const QByteArray &value)
+{
+    return key + ('=' + value + '\n');
+}
+
+// The first lines of the record of a copy of file's bytes made by this process.
+QByteArray ownerRecord(const QString &file)
+{
+    const ProcessIdentity::Identity self = ProcessIdentity::This();
+    return kOwnerMagic + QByteArray("\n") + ownerLine(kOwnerPid, QByteArray::number(self.pid))
+           + ownerLine(kOwnerStart, QByteArray::number(self.startTime))
+           + ownerLine(kOwnerBoot, self.bootId)
+           // Percent-encoded: a file name may hold a line feed or any byte but NUL.
+           + ownerLine(kOwnerFile, QFile::encodeName(file).toPercentEncoding("/"));
+}
+
+// Syncs the directory, so that names made or removed in it outlive a crash of the system.
+void syncDirectory(const QByteArray &directory)
+{
+    const Descriptor folder(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder)
+        ::fsync(folder.get());
+}
+
+// A copy of a file's bytes in the backup directory, with its owner record beside it; both
+// are removed with the object unless kept.
 class Backup
 {
 public:
-    // Copies the file of source and syncs the copy; 0, or the reason it could not.
-    int make(int source, const QString &name)
+    // Copies the file of source, which is file, and syncs the copy; 0, or the reason it
+    // could not. The owner record comes first, so that a copy never lies in the
+    // directory without one; it is completed once the copy is whole.
+    int make(int source, const QString &file)
     {
         const QByteArray directory = QFile::encodeName(backupDirectory());
         if (const int error = makePrivateDirectory(directory))
             return error;
-        QByteArray pattern
-                = directory + '/' + QFile::encodeName(name).left(kBackupNameBytes) + ".XXXXXX";
-        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC); // mode 0600
-        if (m_fd < 0)
-            return errno;
-        m_path = pattern;
+        if (const int error = createPair(directory, QFile::encodeName(QFileInfo(file).fileName())))
+            return error;
+        if (const int error = appendOwner(ownerRecord(QFileInfo(file).absoluteFilePath())))
+            return error;
+        syncDirectory(directory);
         if (const int error = copyFile(source, m_fd))
             return error;
         if (::fsync(m_fd) != 0)
             return errno;
-        // The new name reaches the disk too, so the copy outlives a crash of the system.
-        const Descriptor folder(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder)
-            ::fsync(folder.get());
-        return 0;
+        struct stat copied = {};
+        if (::fstat(m_fd, &copied) != 0)
+            return errno;
+        return appendOwner(ownerLine(kOwnerSize, QByteArray::number(qint64(copied.st_size))));
     }
     ~Backup()
     {
         if (m_fd >= 0)
             ::close(m_fd);
-        if (!m_path.isEmpty() && !m_keep)
+        if (m_ownerFd >= 0)
+            ::close(m_ownerFd);
+        if (m_keep)
+            return;
+        // The copy first: a record without its copy is no offer, and goes at the next start.
+        if (!m_path.isEmpty())
             ::unlink(m_path.constData());
+        if (!m_ownerPath.isEmpty())
+            ::unlink(m_ownerPath.constData());
     }
     int fd() const { return m_fd; }
     QString path() const { return QFile::decodeName(m_path); }
-    void keep() { m_keep = true; }
+    // Keeps the copy and its record, which says that the old bytes are not back in the file.
+    void keep()
+    {
+        m_keep = true;
+        appendOwner(ownerLine(kOwnerRestored, "no"));
+    }
 
 private:
+    // Makes the record and the copy, empty, at a new name "<name>.XXXXXX" in directory,
+    // neither following a link nor taking over a file that is there.
+    int createPair(const QByteArray &directory, const QByteArray &name)
+    {
+        static constexpr char kLetters[]
+                = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        const int flags = O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QByteArray path = directory + '/' + name.left(kBackupNameBytes) + '.';
+            for (int i = 0; i < 6; ++i)
+                path += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+            const QByteArray owner = path + SafeSave::kOwnerSuffix;
+            m_ownerFd = ::open(owner.constData(), O_WRONLY | O_APPEND | flags, 0600);
+            if (m_ownerFd < 0 && errno == EEXIST)
+                continue;
+            if (m_ownerFd < 0)
+                return errno;
+            m_ownerPath = owner;
+            m_fd = ::open(path.constData(), O_RDWR | flags, 0600);
+            if (m_fd >= 0) {
+                m_path = path;
+                return 0;
+            }
+            const int error = errno;
+            ::close(m_ownerFd);
+            m_ownerFd = -1;
+            ::unlink(m_ownerPath.constData());
+            m_ownerPath.clear();
+            if (error != EEXIST)
+                return error;
+        }
+        return EEXIST;
+    }
+    // Adds lines to the owner record and syncs it; 0, or the reason it could not.
+    int appendOwner(const QByteArray &lines)
+    {
+        if (const int error = writeAll(m_ownerFd, lines.constData(), lines.size()))
+            return error;
+        return ::fdatasync(m_ownerFd) == 0 ? 0 : errno;
+    }
+
     int m_fd = -1;
+    int m_ownerFd = -1;
     QByteArray m_path;
+    QByteArray m_ownerPath;
     bool m_keep = false;
 };
 
@@ -340,7 +433,7 @@ QString writeInPlace(const QString &path,
     else if (opened.st_ino != old.st_ino || opened.st_dev != old.st_dev)
         error = ESTALE; // the path no longer names the file being saved
     else
-        error = backup.make(source.get(), QFileInfo(target).fileName());
+        error = backup.make(source.get(), target);
     if (error != 0) {
         return failure(path,
                        QStringLiteral("No copy of the old text can be kept in ") + backupDirectory()
@@ -418,6 +511,47 @@ int MakePrivateDirectory(const QByteArray &path)
 int WriteAll(int fd, QByteArrayView data)
 {
     return writeAll(fd, data.data(), data.size());
+}
+
+bool ParseBackupOwner(QByteArrayView bytes, BackupOwner *owner)
+{
+    if (bytes.size() > kOwnerRecordLimit)
+        return false;
+    // Only whole lines count: a line being added when the writer ended is not there yet.
+    QList<QByteArray> lines = bytes.toByteArray().split('\n');
+    lines.removeLast();
+    if (lines.isEmpty() || lines.takeFirst() != kOwnerMagic)
+        return false;
+    QHash<QByteArray, QByteArray> values;
+    for (const QByteArray &line : std::as_const(lines)) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0 || values.contains(line.left(equals)))
+            return false;
+        values.insert(line.left(equals), line.mid(equals + 1));
+    }
+    const auto number = [&values](const char *key, qint64 *value) {
+        bool ok = false;
+        *value = values.value(key).toLongLong(&ok);
+        return ok && *value >= 0;
+    };
+    BackupOwner read;
+    qint64 startTime = 0;
+    if (!number(kOwnerPid, &read.writer.pid) || read.writer.pid == 0
+        || !number(kOwnerStart, &startTime))
+        return false;
+    read.writer.startTime = quint64(startTime);
+    read.writer.bootId = values.value(kOwnerBoot);
+    if (read.writer.bootId.isEmpty() || read.writer.bootId.size() > kBootIdLimit)
+        return false;
+    const QByteArray file = QByteArray::fromPercentEncoding(values.value(kOwnerFile));
+    read.file = QFile::decodeName(file);
+    if (!file.startsWith('/') || file.contains('\0') || QFile::encodeName(read.file) != file)
+        return false;
+    if (values.contains(kOwnerSize) && !number(kOwnerSize, &read.size))
+        return false;
+    read.notRestored = values.value(kOwnerRestored) == "no";
+    *owner = read;
+    return true;
 }
 
 } // namespace SafeSave

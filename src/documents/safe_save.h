@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/process_identity.h"
+
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -13,7 +16,9 @@ class QIODevice;
 // it, which takes the old one's owner, group and mode and is synced before it replaces it.
 // Any other regular file is written in place: its old bytes are first copied to the per-user
 // state directory ($XDG_STATE_HOME/quillix) and synced, then the file is overwritten and
-// synced, then the copy goes; when the write fails, the old bytes are put back. A path
+// synced, then the copy goes; when the write fails, the old bytes are put back. Beside the
+// copy lies its owner record (BackupOwner), so that a later start can offer the copy of a
+// write that never ended. A path
 // where no file exists yet gets a new file; anything else at the path (a pipe, a device, a
 // directory) is refused. A symbolic link is followed and the file it leads to is written.
 namespace SafeSave {
@@ -34,5 +39,24 @@ int MakePrivateDirectory(const QByteArray &path);
 // Writes all of data at the descriptor's position, going on after interruptions; 0, or
 // the system's error number.
 int WriteAll(int fd, QByteArrayView data);
+
+// The owner record of a copy of old bytes, "<copy>.owner" in the state directory: the file
+// the copy belongs to and the process that writes it. The record is made (and synced with
+// its directory) before the copy; once the copy is whole and synced, its length is added
+// and synced, and only then is the file touched. Copy and record go together when the
+// write ends well or the old bytes are back in the file. When they cannot be put back,
+// both stay, and the record says so.
+struct BackupOwner
+{
+    QString file; // the file written in place, an absolute path
+    ProcessIdentity::Identity writer;
+    qint64 size = -1;         // the whole copy's length; -1 while the copy was being made
+    bool notRestored = false; // the write failed and the old bytes could not be put back
+};
+constexpr char kOwnerSuffix[] = ".owner";
+// No intact record is longer.
+constexpr qsizetype kOwnerRecordLimit = 64 * 1024;
+// The record in bytes read from an owner file; false when they hold no intact record.
+bool ParseBackupOwner(QByteArrayView bytes, BackupOwner *owner);
 
 } // namespace SafeSave
