@@ -329,9 +329,10 @@ public:
         const QByteArray directory = QFile::encodeName(backupDirectory());
         if (const int error = makePrivateDirectory(directory))
             return error;
-        if (const int error = createPair(directory, QFile::encodeName(QFileInfo(file).fileName())))
-            return error;
-        if (const int error = appendOwner(ownerRecord(QFileInfo(file).absoluteFilePath())))
+        const QFileInfo info(file);
+        if (const int error = createPair(directory,
+                                         QFile::encodeName(info.fileName()),
+                                         ownerRecord(info.absoluteFilePath())))
             return error;
         syncDirectory(directory);
         if (const int error = copyFile(source, m_fd))
@@ -367,9 +368,10 @@ public:
     }
 
 private:
-    // Makes the record and the copy, empty, at a new name "<name>.XXXXXX" in directory,
-    // neither following a link nor taking over a file that is there.
-    int createPair(const QByteArray &directory, const QByteArray &name)
+    // Makes the record, holding record, and then the copy, empty, at a new name
+    // "<name>.XXXXXX" in directory, neither following a link nor taking over a file that
+    // is there.
+    int createPair(const QByteArray &directory, const QByteArray &name, const QByteArray &record)
     {
         static constexpr char kLetters[]
                 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -385,6 +387,8 @@ private:
             if (m_ownerFd < 0)
                 return errno;
             m_ownerPath = owner;
+            if (const int error = appendOwner(record))
+                return error;
             m_fd = ::open(path.constData(), O_RDWR | flags, 0600);
             if (m_fd >= 0) {
                 m_path = path;
