@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,6 +33,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 frmParent::frmParent(QWidget *parent)
     : QMainWindow(parent)
@@ -191,6 +193,18 @@ void caretToLine(TextEditor &editor, int line)
     editor.SetSelStart(editor.positionFromLineIndex(target, 0));
 }
 
+// Whether two names lead to the same file (through links too); names of no file are the
+// same when they are equal.
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first = {};
+    struct stat second = {};
+    if (::stat(QFile::encodeName(a).constData(), &first) != 0
+        || ::stat(QFile::encodeName(b).constData(), &second) != 0)
+        return a == b;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 } // namespace
 
 void frmParent::OpenFiles(const QString &commandLine)
@@ -198,17 +212,30 @@ void frmParent::OpenFiles(const QString &commandLine)
     OpenFiles(CommandLine::FilesOf(commandLine), QDir::currentPath());
 }
 
-void frmParent::OpenFiles(const QList<CommandLine::File> &files, const QString &baseDirectory)
+void frmParent::OpenFiles(const QList<CommandLine::File> &files,
+                          const QString &baseDirectory,
+                          const QList<frmChild *> &opened)
 {
     DocTable &Docs = m_module.Docs;
     for (const CommandLine::File &file : files) {
+        const QString path = FileNames::AbsoluteName(file.name, baseDirectory);
+        const auto holder = std::find_if(opened.begin(), opened.end(), [&](frmChild *window) {
+            const DocInfo *entry = Docs.Find(window);
+            return entry && entry->HasFile != 0 && sameFile(window->Caption(), path);
+        });
+        if (holder != opened.end()) {
+            m_mdi->setActiveSubWindow(*holder);
+            if (file.line > 0)
+                caretToLine(*(*holder)->Text1, file.line);
+            continue;
+        }
         // The window that takes the file: the active one when it is new and untouched,
         // else one made for it, which stays only when the file opened.
         const QPointer<frmChild> active = ActiveDocument();
         const DocInfo *entry = Docs.Find(active);
         const bool untouched = entry && entry->HasFile == 0 && entry->Changed == 0;
         const int count = Docs.Count();
-        Module1::OpenDocument(*this, FileNames::AbsoluteName(file.name, baseDirectory));
+        Module1::OpenDocument(*this, path);
         if (file.line <= 0)
             continue;
         frmChild *opened = nullptr;

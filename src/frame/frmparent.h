@@ -42,8 +42,12 @@ public:
     // the other; relative names are taken from the current directory.
     void OpenFiles(const QString &commandLine);
     // Files named one by one, opened one after the other, each with its caret on the line
-    // asked for; relative names are taken from baseDirectory.
-    void OpenFiles(const QList<CommandLine::File> &files, const QString &baseDirectory);
+    // asked for; relative names are taken from baseDirectory. A file that one of the
+    // windows in opened already holds (a window of recovered text, at the start) is not
+    // opened again: that window becomes the active one.
+    void OpenFiles(const QList<CommandLine::File> &files,
+                   const QString &baseDirectory,
+                   const QList<frmChild *> &opened = {});
     // Files handed over by a second start; relative names are taken from the directory
     // that start ran in.
     void txtCmd_Change(const QList<CommandLine::File> &files, const QString &workingDirectory);

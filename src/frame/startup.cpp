@@ -129,9 +129,12 @@ bool Load(frmParent &frame,
 
     frmChild *first = Module1::MakeDocumentWindow(frame);
     Module1::ShowDocButtons(frame, -1);
-    if (!files.isEmpty())
-        frame.OpenFiles(files, workingDirectory);
-    else
+    // Unsaved work that an ended copy kept comes back before the files open: a file named
+    // here that is also one recovered is that window, not a second one of the same name.
+    const QList<frmChild *> recovered = Recovery::Offer(frame);
+    if (!files.isEmpty() && frame.isVisible())
+        frame.OpenFiles(files, workingDirectory, recovered);
+    else if (files.isEmpty())
         Module1::CopyRecentMenu(frame, *first);
     for (const RefusedName &name : refused) {
         if (!frame.isVisible())
@@ -141,7 +144,6 @@ bool Load(frmParent &frame,
                 Prompts::Exclamation);
     }
 
-    Recovery::Offer(frame);
     QString appDir = QApplication::applicationDirPath();
     if (!appDir.endsWith(QLatin1Char('/')))
         appDir += QLatin1Char('/');

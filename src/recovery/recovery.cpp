@@ -7,12 +7,21 @@
 #include "journal_file.h"
 #include "platform/prompts.h"
 #include "platform/text_editor.h"
+#include "platform/wait_cursor.h"
 #include "recovery_journal.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QWindow>
+
+#include <cstdio>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <utility>
 
 namespace Recovery {
 
@@ -28,14 +37,23 @@ QString when(const QFileInfo &journal)
     return QLocale().toString(journal.lastModified(), QLocale::ShortFormat);
 }
 
-QString question(const JournalFile::Replayed &replayed, const QFileInfo &journal)
+QString question(const JournalFile::Replayed &replayed,
+                 const JournalFile::FileNow &now,
+                 const QFileInfo &journal)
 {
     const JournalFile::Header &header = replayed.header;
     const QString name
             = header.basePath.isEmpty() ? QStringLiteral("a new document") : header.basePath;
     QString text = QStringLiteral("Unsaved changes to %1 were kept when Quillix ended on %2.")
                            .arg(name, when(journal));
-    if (header.baseSize >= 0 && !JournalFile::BaseFileUnchanged(header))
+    // Rebuilt on the copy of the file as it was: the file may hold other bytes by now. A
+    // journal that holds its text can only tell by the file's size and time.
+    const bool fileChanged = replayed.base == JournalFile::BaseSource::Copy
+                                     ? !now.equalsBase
+                                     : replayed.base == JournalFile::BaseSource::None
+                                               && header.baseSize >= 0
+                                               && !JournalFile::BaseFileUnchanged(header);
+    if (fileChanged)
         text += QStringLiteral("\r\rWarning: %1 has changed since (or is gone). The recovered "
                                "text is the one the journal holds, not the file as it is now.")
                         .arg(header.basePath);
@@ -46,16 +64,70 @@ QString question(const JournalFile::Replayed &replayed, const QFileInfo &journal
     return text;
 }
 
-// The journal holds changes to a file that has changed since, and no whole copy of the
-// file as it was: the text cannot be rebuilt.
+// The journal holds changes to a file, and neither a whole copy of the file as it was nor
+// the file itself holds the bytes they were made to: the text cannot be rebuilt.
 QString lostQuestion(const JournalFile::Replayed &replayed, const QFileInfo &journal)
 {
+    const QString &path = replayed.header.basePath;
+    QString why;
+    switch (replayed.missing) {
+    case JournalFile::MissingBase::Changed:
+        why = QStringLiteral("%1 has changed since (its bytes differ from those the changes "
+                             "were made to)")
+                      .arg(path);
+        break;
+    case JournalFile::MissingBase::Unreadable:
+        why = QStringLiteral("%1 cannot be read (%2)").arg(path, replayed.missingError);
+        break;
+    case JournalFile::MissingBase::NoCopy:
+        why = QStringLiteral("the copy of %1 as it was is missing or damaged").arg(path);
+        break;
+    }
     return QStringLiteral("Unsaved changes to %1 were kept when Quillix ended on %2, but they "
-                          "cannot be recovered: %1 has changed since (or is gone), and the "
-                          "journal holds only the changes, not the text they were made "
-                          "to.\r\rRemove the journal? (No keeps it for the next start, in "
-                          "case the file comes back as it was.)")
-            .arg(replayed.header.basePath, when(journal));
+                          "cannot be recovered: %3, and the journal holds only the changes, "
+                          "not the text they were made to.\r\rRemove the journal? (No keeps "
+                          "it for the next start, in case the file comes back as it was.)")
+            .arg(path, when(journal), why);
+}
+
+// The journal is too large to be read now, or one of the files it needs is.
+QString passedOverMessage(const JournalFile::Replayed &replayed, const QFileInfo &journal)
+{
+    return QStringLiteral("The recovery journal %1 is kept for a later start, but not offered "
+                          "now: %2.")
+            .arg(journal.filePath(), replayed.passedOver);
+}
+
+// The frame is drawn before the first journal is read: the start has not run its event
+// loop yet, and a large journal takes a moment to read and replay. Only what draws it is
+// handled here; input, a later start's files and a termination request wait for the
+// event loop or the first question.
+void drawFrame(frmParent &frame)
+{
+    constexpr auto kDrawOnly
+            = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
+    // Under a window manager the frame shows a moment after it was asked to.
+    constexpr int kExposeWaitMs = 500;
+    QElapsedTimer waited;
+    waited.start();
+    QCoreApplication::processEvents(kDrawOnly);
+    while (!(frame.windowHandle() && frame.windowHandle()->isExposed())
+           && waited.elapsed() < kExposeWaitMs) {
+        QThread::msleep(10);
+        QCoreApplication::processEvents(kDrawOnly);
+    }
+    QCoreApplication::processEvents(kDrawOnly);
+}
+
+// Whether the journal open on fd is still the file at path: another start may have
+// offered and removed it between the listing and the lock.
+bool stillThere(int fd, const QString &path)
+{
+    struct stat open = {};
+    struct stat named = {};
+    return ::fstat(fd, &open) == 0 && open.st_nlink > 0
+           && ::lstat(QFile::encodeName(path).constData(), &named) == 0
+           && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 // The journal and the copy of its file go.
@@ -90,7 +162,7 @@ void removeLeftCopies(const QDir &directory)
 
 // The text as a changed document window: the first window when it is new and untouched,
 // else a new one. It takes the file's name, so that Save writes the file.
-void openRecovered(frmParent &frame, const JournalFile::Replayed &replayed)
+frmChild *openRecovered(frmParent &frame, const JournalFile::Replayed &replayed)
 {
     DocTable &Docs = frame.module().Docs;
     frmChild *window = frame.ActiveDocument();
@@ -111,6 +183,7 @@ void openRecovered(frmParent &frame, const JournalFile::Replayed &replayed)
     // The window keeps the text in a journal of its own before the old one goes.
     if (RecoveryJournal *journal = journalOf(*window))
         journal->Flush(true);
+    return window;
 }
 
 } // namespace
@@ -148,50 +221,91 @@ void Saved(frmChild &window)
     }
 }
 
-void Offer(frmParent &frame)
+QList<frmChild *> Offer(frmParent &frame)
 {
+    QList<frmChild *> recovered;
     const QDir directory(RecoveryJournal::Directory());
-    const QFileInfoList journals = directory.entryInfoList(
-            {QStringLiteral("*.journal")}, QDir::Files, QDir::Time | QDir::Reversed);
+    // FIFOs and devices too, to be passed over with a line on standard error.
+    const QFileInfoList journals
+            = directory.entryInfoList({QStringLiteral("*.journal")},
+                                      QDir::Files | QDir::System | QDir::Hidden,
+                                      QDir::Time | QDir::Reversed);
+    bool drawn = false;
     for (const QFileInfo &journal : journals) {
         if (!frame.isVisible())
-            return;
+            return recovered;
+        const QString path = journal.filePath();
+        // Opened without following a link or waiting on a FIFO; anything but a regular
+        // file is passed over.
+        const int fd = JournalFile::OpenToRead(path, false);
+        QFile file;
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            continue;
+        // One start at a time offers a journal, and keeps it locked until it is answered
+        // and gone: another start that runs meanwhile passes over it.
+        if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0 || !stillThere(file.handle(), path))
+            continue;
         JournalFile::Header header;
-        if (JournalFile::ReadHeader(journal.filePath(), &header) && JournalFile::WriterRuns(header))
+        if (JournalFile::ReadHeader(file.handle(), &header) && JournalFile::WriterRuns(header))
             continue; // a running copy's own
-        const JournalFile::Replayed replayed = JournalFile::ReplayFile(journal.filePath());
+        if (!std::exchange(drawn, true))
+            drawFrame(frame);
+        JournalFile::Replayed replayed;
+        JournalFile::FileNow now;
+        {
+            WaitCursor hourglass;
+            replayed = JournalFile::ReplayOpened(file.handle(), path);
+            if (replayed.holdsChanges && replayed.base != JournalFile::BaseSource::Missing)
+                now = JournalFile::CompareWithFile(replayed);
+        }
         if (!replayed.headerOk) {
             if (journal.size() > 0)
                 frame.prompts().MsgBox(QStringLiteral("A recovery journal cannot be read and "
                                                       "is removed: %1")
-                                               .arg(journal.filePath()),
+                                               .arg(path),
                                        Prompts::Exclamation);
-            removeJournal(journal.filePath());
+            removeJournal(path);
+            continue;
+        }
+        if (!replayed.passedOver.isEmpty()) {
+            frame.prompts().MsgBox(passedOverMessage(replayed, journal), Prompts::Exclamation);
+            continue;
+        }
+        // Nothing to give back: no change was kept (the end came within a second of the
+        // first key), or the file holds the text (it came right after a save).
+        if (!replayed.holdsChanges || now.equalsText) {
+            if (replayed.damaged)
+                std::fprintf(stderr,
+                             "Quillix: a damaged recovery journal that holds no change is "
+                             "removed: %s.\n",
+                             qPrintable(path));
+            removeJournal(path);
             continue;
         }
         if (replayed.base == JournalFile::BaseSource::Missing) {
             const int answer = frame.prompts().MsgBox(lostQuestion(replayed, journal),
                                                       Prompts::YesNoCancel | Prompts::Exclamation);
             if (answer == Prompts::Yes)
-                removeJournal(journal.filePath());
+                removeJournal(path);
             else if (answer != Prompts::No)
-                return;
+                return recovered;
             continue;
         }
-        switch (frame.prompts().MsgBox(question(replayed, journal),
+        switch (frame.prompts().MsgBox(question(replayed, now, journal),
                                        Prompts::YesNoCancel | Prompts::Question)) {
         case Prompts::Yes:
-            openRecovered(frame, replayed);
-            removeJournal(journal.filePath());
+            recovered.append(openRecovered(frame, replayed));
+            removeJournal(path);
             break;
         case Prompts::No:
-            removeJournal(journal.filePath());
+            removeJournal(path);
             break;
         default:
-            return; // this one and the rest stay for the next start
+            return recovered; // this one and the rest stay for the next start
         }
     }
     removeLeftCopies(directory);
+    return recovered;
 }
 
 } // namespace Recovery
