@@ -24,6 +24,8 @@ namespace {
 constexpr quint32 kHeaderVersion = 2;
 constexpr char kBaseMagic[8] = {'Q', 'X', 'B', 'A', 'S', 'E', '0', '1'};
 constexpr qint64 kMiB = 1 << 20;
+// The blocks in which the file is compared with the text and the copy.
+constexpr qint64 kCompareBlock = 4 * kMiB;
 // The largest header read: a path and a few numbers.
 constexpr quint32 kMaxHeaderBytes = 1 << 20;
 // The largest journal read: one of the largest text, with batches up to its size again
@@ -269,7 +271,6 @@ Base readBaseCopy(const QString &journalPath,
         return base;
     }
     base.source = BaseSource::Copy;
-    base.hash = footer.sliced(16);
     return base;
 }
 
@@ -296,7 +297,6 @@ Base readBaseFile(const Header &header, QByteArrayView hash, qint64 held)
         return base;
     }
     base.source = BaseSource::File;
-    base.hash = hash.toByteArray();
     return base;
 }
 
@@ -460,7 +460,6 @@ Replayed Replay(QByteArrayView journal, const BaseReader &readBase)
         result.base = base.source;
         result.missing = base.missing;
         result.missingError = base.error;
-        result.baseHash = base.hash;
         result.passedOver = base.refused;
         text.assign(std::move(base.bytes));
         return base.source != BaseSource::Missing && base.refused.isEmpty();
@@ -494,7 +493,6 @@ Replayed Replay(QByteArrayView journal, const BaseReader &readBase)
                 result.encoding = payload[0] == 0 ? TextEncoding::Utf8 : TextEncoding::Windows1252;
                 text.assign(payload.sliced(1).toByteArray());
                 result.base = BaseSource::None;
-                result.baseHash.clear();
                 result.holdsChanges = true;
                 haveText = true;
             } else if (type == BaseRecord && payload.size() == kHashBytes) {
@@ -539,12 +537,15 @@ Replayed ReplayOpened(int fd, const QString &path)
                   + (refused.isEmpty() ? QStringLiteral("cannot be read whole") : refused);
         return result;
     }
-    return Replay(journal, [&](QByteArrayView hash) {
+    Replayed replayed = Replay(journal, [&](QByteArrayView hash) {
         Base base = readBaseCopy(path, header, hash, size);
         if (base.source == BaseSource::Missing && base.refused.isEmpty() && !hash.isEmpty())
             base = readBaseFile(header, hash, size); // no whole copy of those bytes
         return base;
     });
+    if (replayed.base == BaseSource::Copy)
+        replayed.baseCopy = BaseCopyPath(path);
+    return replayed;
 }
 
 Replayed ReplayFile(const QString &path)
@@ -579,20 +580,27 @@ FileNow CompareWithFile(const Replayed &replayed)
     const Header &header = replayed.header;
     if (header.basePath.isEmpty())
         return now;
-    const Descriptor fd(OpenToRead(header.basePath, true));
-    const qint64 size = fd.get() < 0 ? -1 : sizeOf(fd.get());
-    // The file the batches were just replayed on holds their base.
-    now.equalsBase = replayed.base == BaseSource::File;
-    const bool maybeText = size == replayed.text.size();
-    const bool maybeBase = !now.equalsBase && !replayed.baseHash.isEmpty()
-                           && (header.baseSize < 0 || size == header.baseSize);
-    QByteArray bytes;
-    if ((!maybeText && !maybeBase)
-        || !RefuseRead(size, TextFileLoader::kMaxFileSize, replayed.text.size()).isEmpty()
-        || !readAt(fd.get(), 0, size, &bytes))
-        return now;
-    now.equalsText = maybeText && bytes == replayed.text;
-    now.equalsBase = now.equalsBase || (maybeBase && sha1(bytes) == replayed.baseHash);
+    const Descriptor file(OpenToRead(header.basePath, true));
+    const qint64 size = file.get() < 0 ? -1 : sizeOf(file.get());
+    // The file the batches were just replayed on holds their base; a file that holds the
+    // bytes of the whole copy they were replayed on does too. Both are read a block at a
+    // time, and only as far as they agree.
+    const Descriptor copy(replayed.base == BaseSource::Copy ? OpenToRead(replayed.baseCopy, false)
+                                                            : -1);
+    bool sameAsText = size == replayed.text.size();
+    bool sameAsCopy = copy.get() >= 0 && size >= 0 && sizeOf(copy.get()) == size + kBaseFooterBytes;
+    QByteArray block;
+    QByteArray copied;
+    for (qint64 at = 0; (sameAsText || sameAsCopy) && at < size; at += block.size()) {
+        if (!readAt(file.get(), at, std::min(kCompareBlock, size - at), &block)) {
+            sameAsText = sameAsCopy = false;
+            break;
+        }
+        sameAsText = sameAsText && QByteArrayView(replayed.text).sliced(at, block.size()) == block;
+        sameAsCopy = sameAsCopy && readAt(copy.get(), at, block.size(), &copied) && copied == block;
+    }
+    now.equalsText = sameAsText;
+    now.equalsBase = replayed.base == BaseSource::File || sameAsCopy;
     return now;
 }
 

@@ -108,7 +108,6 @@ struct Base
 {
     BaseSource source = BaseSource::Missing;
     QByteArray bytes;
-    QByteArray hash; // their SHA-1 hash, when known
     MissingBase missing = MissingBase::NoCopy;
     QString error;   // why the file cannot be read (Unreadable)
     QString refused; // why they were not read now (too large); the journal is kept
@@ -136,8 +135,8 @@ struct Replayed
     BaseSource base = BaseSource::None;
     MissingBase missing = MissingBase::NoCopy;
     QString missingError;
-    // The SHA-1 hash of the base the batches were replayed on, when it is known.
-    QByteArray baseHash;
+    // The whole base copy the batches were replayed on (Copy).
+    QString baseCopy;
     // Why the journal was not read now (it, its copy or its file is larger than a text
     // Quillix opens, or than the free memory allows); it stays for a later start.
     QString passedOver;
@@ -161,7 +160,8 @@ struct FileNow
     bool equalsText = false; // its bytes are the text rebuilt (saved just before the end)
     bool equalsBase = false; // its bytes are those the batches were made to
 };
-// Reads the journal's file only where its size allows either.
+// Reads the journal's file only where its size allows either, and only as far as it
+// agrees with the text or the base copy.
 FileNow CompareWithFile(const Replayed &replayed);
 
 // The start time of the running process pid (clock ticks after boot), 0 when none runs.

@@ -650,6 +650,12 @@ void tst_Recovery::replayedOnlyOntoItsBase_data()
     QTest::newRow("copy of other bytes, file as it was") << true << "other bytes"
                                                          << "as it was"
                                                          << "recovered";
+    QTest::newRow("whole copy, file as it was") << true << "whole"
+                                                << "as it was"
+                                                << "recovered";
+    QTest::newRow("whole copy, other bytes of the same length") << true << "whole"
+                                                                << "same length"
+                                                                << "warned";
     QTest::newRow("whole copy, file changed") << true << "whole"
                                               << "changed"
                                               << "warned";
