@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -528,6 +529,79 @@ Measured recover(Session &s, const Request &r)
     return m;
 }
 
+// What a start does with the journal of a document of the big file in which 18,000 keys
+// were typed near its start before a crash (a key in ten a Backspace, the caret moving
+// every 500 keys within the first 64 KiB): the journal read and replayed on the whole copy
+// of the file beside it, and the file compared with the text, up to the question.
+Measured replay(Session &, const Request &r)
+{
+    constexpr int kKeys = 18000;
+    QFile source(r.file);
+    if (!source.open(QIODevice::ReadOnly)) {
+        Measured m;
+        m.check = QStringLiteral("cannot read the file");
+        return m;
+    }
+    const QByteArray bytes = source.readAll();
+    const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    const QString path = r.file + QStringLiteral(".replay.journal");
+    const QString copy = JournalFile::BaseCopyPath(path);
+    QFile::remove(copy);
+    QFile::copy(r.file, copy);
+    QFile base(copy);
+    base.open(QIODevice::Append);
+    base.write(JournalFile::baseFooter(bytes.size(), hash));
+    base.close();
+
+    JournalFile::Header header = JournalFile::ThisProcess();
+    header.basePath = r.file;
+    header.baseIsFile = JournalFile::FileStamp(r.file, &header.baseSize, &header.baseModifiedNs);
+    QByteArray journal
+            = JournalFile::record(JournalFile::HeaderRecord, JournalFile::encodeHeader(header))
+              + JournalFile::record(JournalFile::BaseRecord, hash);
+    // The same keys on the first MiB, one by one: what the start of the text must become.
+    QByteArray head = bytes.first(std::min<qsizetype>(bytes.size(), 1 << 20));
+    QByteArray batch;
+    qsizetype caret = 0;
+    for (int key = 0; key < kKeys; ++key) {
+        if (key % 500 == 0)
+            caret = std::min<qsizetype>(4096 + (key / 500) * 1500 % 65536, head.size());
+        if (key % 10 == 9 && caret > 0) {
+            JournalFile::appendDelete(batch, --caret, 1);
+            head.remove(caret, 1);
+        } else {
+            const char typed = char('a' + key % 26);
+            JournalFile::appendInsert(batch, caret, QByteArrayView(&typed, 1));
+            head.insert(caret++, typed);
+        }
+        if (key % 10 == 9) { // about what a second of typing gives
+            journal += JournalFile::record(JournalFile::BatchRecord, batch);
+            batch.clear();
+        }
+    }
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write(journal);
+    out.close();
+    const qint64 length = bytes.size() + head.size() - std::min<qsizetype>(bytes.size(), 1 << 20);
+
+    Session::ready();
+    JournalFile::Replayed replayed;
+    Measured m = measure([&] {
+        replayed = JournalFile::ReplayFile(path);
+        JournalFile::CompareWithFile(replayed);
+    });
+    if (replayed.base != JournalFile::BaseSource::Copy)
+        m.check = QStringLiteral("not replayed on the copy of the file");
+    else if (replayed.text.size() != length)
+        m.check = expected("length", replayed.text.size(), length);
+    else if (QByteArrayView(replayed.text).first(head.size()) != head)
+        m.check = QStringLiteral("the start of the text is not the keys' text");
+    QFile::remove(path);
+    QFile::remove(copy);
+    return m;
+}
+
 using RowFunction = std::function<Measured(Session &, const Request &)>;
 
 const std::map<QString, RowFunction> &rows()
@@ -542,6 +616,7 @@ const std::map<QString, RowFunction> &rows()
             {QStringLiteral("replace-all"), replaceAllRow},
             {QStringLiteral("wrap"), paragraphWrap},
             {QStringLiteral("recover"), recover},
+            {QStringLiteral("replay"), replay},
             {QStringLiteral("diff-same"),
              [](Session &s, const Request &r) {
                  return difference(s, r, QStringLiteral("big-crlf-copy.html"));
