@@ -6,9 +6,11 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -22,6 +24,11 @@ namespace {
 using SafeSave::WriteAll;
 
 constexpr qint64 kSlackBytes = 1 << 20;
+constexpr qint64 kCopyChunk = qint64(16) << 20;
+// The first snapshot of a text this small is written at once; any other by a worker thread.
+constexpr qsizetype kSnapshotAtOnce = 1 << 20;
+// A journal name that something else holds is passed over for the next, this many times.
+constexpr int kJournalNameTries = 8;
 
 void putU32(QByteArray &out, quint32 v)
 {
@@ -35,24 +42,91 @@ int serialNumber()
     return ++serial;
 }
 
-constexpr qint64 kCopyChunk = qint64(16) << 20;
-// A snapshot of a text this small is written at once; a larger one by a worker thread.
-constexpr qsizetype kSnapshotAtOnce = 1 << 20;
+// The first byte of a snapshot record's payload, before the text.
+char encodingByte(TextEncoding encoding)
+{
+    return char(encoding == TextEncoding::Utf8 ? 0 : 1);
+}
+
+// A new file for the bytes that are to take target's name, "<stem>.XXXXXX.<extension>.new"
+// with six random characters: never a name that is there, never through a link. Its
+// descriptor (read and write, mode 0600), or -1 with errno set.
+int makeTemporary(const QByteArray &target, QByteArray *temporary)
+{
+    const qsizetype dot = target.lastIndexOf('.');
+    const QByteArray suffix = target.mid(dot) + ".new";
+    *temporary = target.left(dot) + ".XXXXXX" + suffix;
+    return ::mkostemps(temporary->data(), int(suffix.size()), O_CLOEXEC);
+}
+
+// Brings the directory's names (files made, renamed or removed in it) to the disk.
+void syncDirectory(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Makes the journals' directory when it is missing. 0 when it is the user's alone: a
+// directory, not a link, owned by the user, that no one else may enter (mode 0700); else
+// the system's error number, or -1 with why set when it is there but not private.
+int privateDirectory(const QString &directory, QString *why)
+{
+    if (const int error
+        = SafeSave::MakePrivateDirectory(QFile::encodeName(SafeSave::StateDirectory())))
+        return error;
+    const QByteArray path = QFile::encodeName(directory);
+    const bool made = ::mkdir(path.constData(), 0700) == 0;
+    if (!made && errno != EEXIST)
+        return errno;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ELOOP && errno != ENOTDIR)
+            return errno;
+        *why = QStringLiteral("%1 is a link or a file, not a directory").arg(directory);
+        return -1;
+    }
+    struct stat info = {};
+    const int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+    // One made just now may have lost mode bits to the umask.
+    if (!error && made && ::fchmod(fd, 0700) == 0)
+        info.st_mode = (info.st_mode & ~07777) | 0700;
+    ::close(fd);
+    if (error)
+        return error;
+    if (info.st_uid != ::getuid())
+        *why = QStringLiteral("%1 belongs to another user").arg(directory);
+    else if ((info.st_mode & 07777) != 0700)
+        *why = QStringLiteral("others may use %1 (its mode is %2, not 0700)")
+                       .arg(directory)
+                       .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return why->isEmpty() ? 0 : -1;
+}
 
 } // namespace
 
-// A file written by a worker thread. The worker reads only what is set before it starts
-// and the atomic flags; finished and the files are handed over under the mutex: whoever
-// comes second removes what the other left.
+// Work for a worker thread. The worker reads only what is set before it starts and the
+// atomic flags, and sets error before done; a file it makes is handed over under the mutex
+// (finished): whoever comes second removes what the other left.
 struct RecoveryJournal::Job
 {
     virtual ~Job() = default;
-    virtual void run() = 0;
+    // 0, or the system's error number (ECANCELED when cancelled).
+    virtual int work() = 0;
 
     std::atomic<bool> cancelled{false};
     std::atomic<bool> done{false};
     std::mutex mutex;
     bool finished = false; // the file is whole under its name
+    int error = 0;
+};
+
+struct RecoveryJournal::Task : Job
+{
+    std::function<int()> function;
+    int work() override { return function(); }
 };
 
 // A base copy being made.
@@ -60,14 +134,15 @@ struct RecoveryJournal::BaseCopy : Job
 {
     QByteArray source;    // the document's file
     QByteArray target;    // the base copy
-    QByteArray temporary; // the copy while it is made
+    QByteArray directory; // the journals'
     qint64 size = 0;
     qint64 modifiedNs = 0;
+    QByteArray sha1; // when finished: the hash of the copy's bytes
 
-    // Copies the file's bytes to the temporary file and ends them with the footer; 0 or
-    // the system's error number (ECANCELED when cancelled, ESTALE when the file changed).
-    int make();
-    void run() override;
+    // Copies the file's bytes to a new temporary file and ends them with the footer; 0 or
+    // the system's error number (ESTALE when the file changed). On failure no file is left.
+    int make(QByteArray *temporary, QByteArray *hash);
+    int work() override;
 };
 
 // A journal of a header and a snapshot of the text, written under a temporary name and
@@ -78,12 +153,11 @@ struct RecoveryJournal::SnapshotWrite : Job
     QByteArray text;
     TextEncoding encoding = TextEncoding::Utf8;
     QByteArray target;
-    QByteArray temporary;
-    int error = 0;
+    QByteArray directory;
     int fd = -1; // when finished: the new journal's, for its owner to take or close
     qint64 bytes = 0;
 
-    void run() override;
+    int work() override;
 };
 
 struct RecoveryJournal::Worker
@@ -92,51 +166,59 @@ struct RecoveryJournal::Worker
     std::thread thread;
 };
 
-void RecoveryJournal::SnapshotWrite::run()
+int RecoveryJournal::SnapshotWrite::work()
 {
-    ::setpriority(PRIO_PROCESS, ::gettid(), 19);
-    const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    error = out < 0 ? errno : WriteAll(out, header);
-    if (!error) {
-        QByteArray head;
-        head.append(char(JournalFile::SnapshotRecord));
-        putU32(head, quint32(text.size() + 1));
-        head.append(char(encoding == TextEncoding::Utf8 ? 0 : 1));
-        QByteArray tail;
-        putU32(tail, JournalFile::crc32(JournalFile::crc32(0, head), text));
+    QByteArray temporary;
+    const int out = makeTemporary(target, &temporary);
+    if (out < 0)
+        return errno;
+    QByteArray head;
+    head.append(char(JournalFile::SnapshotRecord));
+    putU32(head, quint32(text.size() + 1));
+    head.append(encodingByte(encoding));
+    QByteArray tail;
+    putU32(tail, JournalFile::crc32(JournalFile::crc32(0, head), text));
+    int error = WriteAll(out, header);
+    if (!error)
         error = WriteAll(out, head);
-        if (!error && !cancelled.load())
-            error = WriteAll(out, text);
-        if (!error)
-            error = WriteAll(out, tail);
-        bytes = header.size() + head.size() + text.size() + tail.size();
-    }
+    if (!error && !cancelled.load())
+        error = WriteAll(out, text);
+    if (!error)
+        error = WriteAll(out, tail);
+    bytes = header.size() + head.size() + text.size() + tail.size();
     text = QByteArray();
+    if (!error && cancelled.load())
+        error = ECANCELED;
     // The new journal is whole on disk before it takes the old one's place.
-    if (!error && !cancelled.load() && ::fdatasync(out) != 0)
+    if (!error && ::fdatasync(out) != 0)
         error = errno;
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (!error && !cancelled.load() && ::rename(temporary.constData(), target.constData()) != 0)
+        if (!error && cancelled.load())
+            error = ECANCELED;
+        if (!error && ::rename(temporary.constData(), target.constData()) != 0)
             error = errno;
-        if (!error && !cancelled.load()) {
+        if (!error) {
             finished = true;
             fd = out;
-        } else {
-            if (out >= 0)
-                ::close(out);
-            ::unlink(temporary.constData());
         }
     }
-    done.store(true);
+    if (error) {
+        ::close(out);
+        ::unlink(temporary.constData());
+        return error;
+    }
+    syncDirectory(directory);
+    return 0;
 }
 
-int RecoveryJournal::BaseCopy::make()
+int RecoveryJournal::BaseCopy::make(QByteArray *temporary, QByteArray *hash)
 {
-    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (in < 0)
         return errno;
-    const int out = ::open(temporary.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    QByteArray name;
+    const int out = makeTemporary(target, &name);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -144,7 +226,7 @@ int RecoveryJournal::BaseCopy::make()
     }
     auto unchanged = [&] {
         struct stat info = {};
-        return ::fstat(in, &info) == 0 && info.st_size == size
+        return ::fstat(in, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == size
                && qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec == modifiedNs;
     };
     int error = unchanged() ? 0 : ESTALE;
@@ -182,7 +264,7 @@ int RecoveryJournal::BaseCopy::make()
         }
     }
     // The hash of the bytes as they are in the copy.
-    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
     buffer.resize(1 << 20);
     for (qint64 at = 0; !error && at < size;) {
         const ssize_t n = ::pread(
@@ -190,7 +272,7 @@ int RecoveryJournal::BaseCopy::make()
         if (cancelled.load())
             error = ECANCELED;
         else if (n > 0) {
-            hash.addData(QByteArrayView(buffer.constData(), n));
+            sha1.addData(QByteArrayView(buffer.constData(), n));
             at += n;
         } else if (n == 0) {
             error = EIO;
@@ -204,32 +286,46 @@ int RecoveryJournal::BaseCopy::make()
     if (!error && ::lseek(out, size, SEEK_SET) != size)
         error = errno;
     if (!error)
-        error = WriteAll(out, JournalFile::baseFooter(size, hash.result()));
+        error = WriteAll(out, JournalFile::baseFooter(size, sha1.result()));
     if (!error && ::fdatasync(out) != 0)
         error = errno;
     ::close(in);
     ::close(out);
+    if (error)
+        ::unlink(name.constData());
+    *temporary = name;
+    *hash = sha1.result();
     return error;
 }
 
-void RecoveryJournal::BaseCopy::run()
+int RecoveryJournal::BaseCopy::work()
 {
-    // Typing comes first where the processors are busy.
-    ::setpriority(PRIO_PROCESS, ::gettid(), 19);
-    const int error = make();
-    {
+    QByteArray temporary;
+    QByteArray hash;
+    int error = make(&temporary, &hash);
+    if (!error) {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (!error && !cancelled.load() && ::rename(temporary.constData(), target.constData()) == 0)
-            finished = true;
-        else
+        if (cancelled.load())
+            error = ECANCELED;
+        else if (::rename(temporary.constData(), target.constData()) != 0)
+            error = errno;
+        if (error) {
             ::unlink(temporary.constData());
+        } else {
+            finished = true;
+            sha1 = hash;
+        }
     }
-    if (error && error != ECANCELED)
+    // The copy's name is on the disk before a base record names its hash.
+    if (!error)
+        syncDirectory(directory);
+    else if (error != ECANCELED)
         std::fprintf(stderr,
-                     "Quillix: no copy of %s kept for its recovery journal: %s.\n",
+                     "Quillix: no copy of %s kept for its recovery journal (the text is kept "
+                     "instead): %s.\n",
                      source.constData(),
                      std::strerror(error));
-    done.store(true);
+    return error;
 }
 
 RecoveryJournal::RecoveryJournal(TextEditor &editor, BaseSource base, QObject *parent)
@@ -241,10 +337,9 @@ RecoveryJournal::RecoveryJournal(TextEditor &editor, BaseSource base, QObject *p
     m_flushTimer.setInterval(kFlushDelayMs);
     connect(&m_flushTimer, &QTimer::timeout, this, [this] { Flush(); });
     m_syncTimer.setSingleShot(true);
-    connect(&m_syncTimer, &QTimer::timeout, this, [this] {
-        if (m_fd >= 0 && ::fdatasync(m_fd) == 0)
-            m_sinceSync.restart();
-    });
+    connect(&m_syncTimer, &QTimer::timeout, this, &RecoveryJournal::startSync);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] { Flush(); });
     // Insertions and deletions are seen before they happen, with their position and
     // length: a deletion is logged at once, an insertion's bytes are read from the text
     // at the next notification, once they are in.
@@ -259,6 +354,7 @@ RecoveryJournal::RecoveryJournal(TextEditor &editor, BaseSource base, QObject *p
 
 RecoveryJournal::~RecoveryJournal()
 {
+    blockSignals(true);
     Discard();
     joinWorkers(true);
 }
@@ -271,7 +367,7 @@ QString RecoveryJournal::Directory()
 void RecoveryJournal::edited(int position, int type, int length)
 {
     const bool insert = type & QsciScintillaBase::SC_MOD_BEFOREINSERT;
-    if (m_failed || (!insert && !(type & QsciScintillaBase::SC_MOD_BEFOREDELETE)))
+    if (m_off || (!insert && !(type & QsciScintillaBase::SC_MOD_BEFOREDELETE)))
         return;
     m_sawEdit = true;
     takePendingInsert();
@@ -310,11 +406,10 @@ void RecoveryJournal::takePendingInsert()
     if (m_snapshotDue)
         return;
     JournalFile::appendInsert(m_batch, pos, m_editor.TextRange(pos, pos + m_pendingLength));
-    // A batch larger than the text (a bulk command over much of it) gives way to one
-    // snapshot of the text at the flush.
+    // A batch larger than the text (a bulk command over much of it, or edits that waited
+    // long) gives way to one snapshot of the text at the flush.
     if (m_batch.size() > m_editor.Length() + kSlackBytes) {
-        m_snapshotDue = true;
-        m_batch.clear();
+        snapshotInstead();
         m_batch.squeeze();
     }
 }
@@ -334,77 +429,117 @@ bool RecoveryJournal::start()
                           && m_header.baseModifiedNs == m_fileModifiedNs
                           && m_editor.Length() == m_fileSize;
     m_filePath.clear();
-    const QString directory = Directory();
-    if (const int error = SafeSave::MakePrivateDirectory(QFile::encodeName(directory))) {
-        disable(error);
-        return false;
-    }
-    m_path = directory
-             + QStringLiteral("/%1-%2-%3.journal")
-                       .arg(m_header.pid)
-                       .arg(m_header.startTime)
-                       .arg(serialNumber());
     m_started = true;
+    m_batchesGo = false;
+    m_directory = QFile::encodeName(Directory());
+    m_path = journalName();
     m_sinceSync.restart();
     if (!m_header.baseIsFile) {
         // The text is written at the flush, a second from now at most, with the edits
         // made until then: never on the key.
-        m_snapshotDue = true;
-        m_batch.clear();
+        snapshotInstead();
         return true;
     }
-    const QByteArray path = QFile::encodeName(m_path);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        disable(errno);
-        return false;
-    }
-    const QByteArray header
+    if (const int error = createJournal())
+        pause(error);
+    return m_started;
+}
+
+QString RecoveryJournal::journalName() const
+{
+    return Directory()
+           + QStringLiteral("/%1-%2-%3.journal")
+                     .arg(m_header.pid)
+                     .arg(m_header.startTime)
+                     .arg(serialNumber());
+}
+
+// 0 when the journals' directory may be used; else the system's error number, and when
+// the directory is not the user's own, recovery goes off for the window.
+int RecoveryJournal::useDirectory()
+{
+    QString why;
+    const int error = privateDirectory(Directory(), &why);
+    if (error >= 0)
+        return error;
+    stop(why);
+    return EPERM;
+}
+
+// The journal's file with its header, for batches after a base record.
+int RecoveryJournal::createJournal()
+{
+    if (const int error = useDirectory())
+        return error;
+    return makeJournal(false);
+}
+
+// Makes the journal's file new: its header, and the text when asked (a small one, at
+// once); nothing is synced here. 0 or the system's error number; on failure no file is
+// left. A name that something else holds (a link, a file an ended copy left) is passed
+// over for the next.
+int RecoveryJournal::makeJournal(bool withText)
+{
+    QByteArray bytes
             = JournalFile::record(JournalFile::HeaderRecord, JournalFile::encodeHeader(m_header));
-    if (const int error = WriteAll(fd, header)) {
+    if (withText) {
+        const QByteArray payload
+                = encodingByte(m_editor.Encoding()) + m_editor.TextRange(0, m_editor.Length());
+        bytes += JournalFile::record(JournalFile::SnapshotRecord, payload);
+    }
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < kJournalNameTries; ++tries) {
+        if (tries > 0)
+            m_path = journalName();
+        fd = ::open(QFile::encodeName(m_path).constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+    if (const int error = WriteAll(fd, bytes)) {
         ::close(fd);
-        disable(error);
-        return false;
+        ::unlink(QFile::encodeName(m_path).constData());
+        return error;
     }
     m_fd = fd;
-    m_fileBytes = header.size();
-    // The copy is needed once edits are written, and is made from the first flush on.
-    m_copyDue = true;
-    return true;
+    m_fileBytes = bytes.size();
+    m_unsynced = true;
+    m_directoryUnsynced = true;
+    if (withText) {
+        m_batch.clear();
+        m_snapshotDue = false;
+        tookText();
+    }
+    return 0;
 }
 
 void RecoveryJournal::startJob(const std::shared_ptr<Job> &job)
 {
     joinWorkers(false);
-    m_workers.push_back({job, std::thread([job] { job->run(); })});
+    m_workers.push_back({job, std::thread([job] {
+                             // Typing comes first where the processors are busy.
+                             ::setpriority(PRIO_PROCESS, ::gettid(), 19);
+                             job->error = job->work();
+                             job->done.store(true);
+                         })});
 }
 
-void RecoveryJournal::startBaseCopy()
+// Whether the job is done, waiting for it when asked.
+bool RecoveryJournal::jobDone(const Job &job, bool wait)
 {
-    auto copy = std::make_shared<BaseCopy>();
-    copy->source = QFile::encodeName(m_header.basePath);
-    copy->target = QFile::encodeName(JournalFile::BaseCopyPath(m_path));
-    copy->temporary = copy->target + ".new";
-    copy->size = m_header.baseSize;
-    copy->modifiedNs = m_header.baseModifiedNs;
-    m_copy = copy;
-    m_copyDue = false;
-    startJob(copy);
+    if (wait)
+        joinWorkers(true, &job);
+    return job.done.load();
 }
 
-void RecoveryJournal::dropBaseCopy()
+// The edits in memory give way to a snapshot of the whole text at the next write.
+void RecoveryJournal::snapshotInstead()
 {
-    m_copyDue = false;
-    if (!m_copy)
-        return;
-    {
-        const std::lock_guard<std::mutex> lock(m_copy->mutex);
-        m_copy->cancelled.store(true);
-        if (m_copy->finished)
-            ::unlink(m_copy->target.constData());
-    }
-    m_copy.reset();
-    joinWorkers(false);
+    m_snapshotDue = true;
+    m_batch.clear();
 }
 
 void RecoveryJournal::joinWorkers(bool all, const Job *only)
@@ -422,10 +557,9 @@ void RecoveryJournal::joinWorkers(bool all, const Job *only)
 bool RecoveryJournal::WaitForBaseCopy()
 {
     joinWorkers(true);
-    if (!m_copy)
-        return false;
-    const std::lock_guard<std::mutex> lock(m_copy->mutex);
-    return m_copy->finished;
+    if (m_copy)
+        return m_copy->error == 0;
+    return !m_baseHash.isEmpty();
 }
 
 void RecoveryJournal::MatchesFile(const QString &path)
@@ -435,79 +569,119 @@ void RecoveryJournal::MatchesFile(const QString &path)
         m_filePath = path;
 }
 
-bool RecoveryJournal::writeSnapshot(bool sync)
+// Gives the journal's batches their base: a whole copy of the file, named by a base
+// record. 0 (the batches may go, or wait for the copy, or a snapshot is due instead),
+// or the error of the base record's write.
+int RecoveryJournal::secureBase(bool sync)
 {
-    cancelSnapshot();
-    const QByteArray header
-            = JournalFile::record(JournalFile::HeaderRecord, JournalFile::encodeHeader(m_header));
-    const QByteArray temporary
-            = QFile::encodeName(m_path + QStringLiteral(".new%1").arg(++m_snapshotSerial));
-    if (!sync && m_editor.Length() >= kSnapshotAtOnce) {
-        // A copy of the text (one memory copy), written by a worker; the edits from now on
-        // follow it once it is in place.
-        auto job = std::make_shared<SnapshotWrite>();
-        job->header = header;
-        job->text = m_editor.TextRange(0, m_editor.Length());
-        job->encoding = m_editor.Encoding();
-        job->target = QFile::encodeName(m_path);
-        job->temporary = temporary;
-        m_snapshot = job;
-        m_batch.clear();
-        m_snapshotDue = false;
-        startJob(job);
-        return true;
+    if (m_baseHash.isEmpty()) {
+        if (!m_copy) {
+            auto copy = std::make_shared<BaseCopy>();
+            copy->source = QFile::encodeName(m_header.basePath);
+            copy->target = QFile::encodeName(JournalFile::BaseCopyPath(m_path));
+            copy->directory = m_directory;
+            copy->size = m_header.baseSize;
+            copy->modifiedNs = m_header.baseModifiedNs;
+            m_copy = copy;
+            startJob(copy);
+        }
+        if (!jobDone(*m_copy, sync))
+            return 0;
+        const std::shared_ptr<BaseCopy> copy = std::move(m_copy);
+        if (copy->error) {
+            // Nothing to apply the edits to: the text goes in whole instead, with them.
+            snapshotInstead();
+            return 0;
+        }
+        m_baseHash = copy->sha1;
     }
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        disable(errno);
-        return false;
-    }
-    int error = WriteAll(fd, header);
-    if (!error)
-        error = writeRecordFromEditor(fd);
-    // The new file is whole on disk before it takes the old one's place.
-    if (!error && ::fdatasync(fd) != 0)
-        error = errno;
-    if (!error && ::rename(temporary.constData(), QFile::encodeName(m_path).constData()) != 0)
-        error = errno;
-    if (error) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        disable(error);
-        return false;
-    }
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-    m_fileBytes = header.size() + JournalFile::kFramingBytes + 1 + m_editor.Length();
-    // The journal holds its text now: the file's copy is no longer needed.
-    dropBaseCopy();
-    m_batch.clear();
-    m_snapshotDue = false;
-    m_sinceSync.restart();
-    return true;
+    if (const int error = appendRecord(JournalFile::BaseRecord, m_baseHash))
+        return error;
+    m_batchesGo = true;
+    return 0;
 }
 
-// Takes the journal that the worker wrote in place of the old one; false while it is
-// being written (or when it failed: the journal is then given up).
-bool RecoveryJournal::takeSnapshotWritten(bool wait)
+// Appends a record to the journal. When the write fails, the journal is cut back to its
+// last whole record, and the next write goes there. 0 or the system's error number.
+int RecoveryJournal::appendRecord(char type, QByteArrayView payload)
 {
-    if (wait)
-        joinWorkers(true, m_snapshot.get());
-    if (!m_snapshot->done.load())
-        return false;
+    const QByteArray record = JournalFile::record(type, payload);
+    if (const int error = WriteAll(m_fd, record)) {
+        if (::ftruncate(m_fd, m_fileBytes) != 0)
+            std::fprintf(stderr,
+                         "Quillix: the recovery journal %s keeps a part of a record: %s.\n",
+                         qPrintable(m_path),
+                         std::strerror(errno));
+        ::lseek(m_fd, m_fileBytes, SEEK_SET);
+        return error;
+    }
+    m_fileBytes += record.size();
+    m_unsynced = true;
+    return 0;
+}
+
+int RecoveryJournal::writeSnapshot(bool sync)
+{
+    cancelSnapshot();
+    if (m_fd < 0) {
+        if (const int error = useDirectory())
+            return error;
+    }
+    // The text is the journal's own from now on.
+    m_header.baseIsFile = false;
+    m_snapshotDue = true;
+    if (m_fd < 0 && m_editor.Length() < kSnapshotAtOnce)
+        return makeJournal(true);
+    // A copy of the text (one memory copy), written as a new journal; the edits from now
+    // on follow it once it is in place.
+    auto job = std::make_shared<SnapshotWrite>();
+    job->header
+            = JournalFile::record(JournalFile::HeaderRecord, JournalFile::encodeHeader(m_header));
+    job->text = m_editor.TextRange(0, m_editor.Length());
+    job->encoding = m_editor.Encoding();
+    job->target = QFile::encodeName(m_path);
+    job->directory = m_directory;
+    m_snapshot = job;
+    m_batch.clear();
+    m_snapshotDue = false;
+    if (!sync) {
+        startJob(job);
+        return 0;
+    }
+    job->error = job->work();
+    job->done.store(true);
+    return takeSnapshot(false);
+}
+
+// Takes the journal that the worker wrote in place of the old one, once it is done. 0
+// (taken, or still being written) or the error it failed with: the old journal stays, and
+// the snapshot is due again.
+int RecoveryJournal::takeSnapshot(bool wait)
+{
+    if (!jobDone(*m_snapshot, wait))
+        return 0;
     const std::shared_ptr<SnapshotWrite> job = std::move(m_snapshot);
-    if (!job->finished) {
-        disable(job->error);
-        return false;
+    if (job->error) {
+        snapshotInstead();
+        return job->error;
     }
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = job->fd;
     m_fileBytes = job->bytes;
-    dropBaseCopy();
-    m_sinceSync.restart();
-    return true;
+    m_unsynced = false; // the worker synced the journal and its name
+    m_directoryUnsynced = false;
+    tookText();
+    return 0;
+}
+
+// The journal holds the text: the batches follow it, and the file's copy is not needed.
+void RecoveryJournal::tookText()
+{
+    m_batchesGo = true;
+    const QByteArray copy = dropBaseCopy();
+    if (!copy.isEmpty())
+        removeAfterJournal(copy);
 }
 
 void RecoveryJournal::cancelSnapshot()
@@ -523,26 +697,142 @@ void RecoveryJournal::cancelSnapshot()
     m_snapshot.reset();
 }
 
-int RecoveryJournal::writeRecordFromEditor(int fd)
+// The journal no longer names the file's copy (it holds the text, or is gone): a copy
+// being made stops. The path of a whole one, which is to go, else an empty one.
+QByteArray RecoveryJournal::dropBaseCopy()
 {
-    const qsizetype length = m_editor.Length();
-    QByteArray head;
-    head.append(char(JournalFile::SnapshotRecord));
-    putU32(head, quint32(length + 1));
-    head.append(char(m_editor.Encoding() == TextEncoding::Utf8 ? 0 : 1));
-    quint32 crc = JournalFile::crc32(0, head);
-    if (const int error = WriteAll(fd, head))
-        return error;
-    for (qsizetype pos = 0; pos < length;) {
-        const QByteArrayView run = m_editor.RunAt(pos);
-        crc = JournalFile::crc32(crc, run);
-        if (const int error = WriteAll(fd, run))
-            return error;
-        pos += run.size();
+    bool whole = !m_baseHash.isEmpty();
+    if (m_copy) {
+        const std::lock_guard<std::mutex> lock(m_copy->mutex);
+        m_copy->cancelled.store(true);
+        whole = whole || m_copy->finished;
     }
-    QByteArray tail;
-    putU32(tail, crc);
-    return WriteAll(fd, tail);
+    m_copy.reset();
+    m_baseHash.clear();
+    return whole ? QFile::encodeName(JournalFile::BaseCopyPath(m_path)) : QByteArray();
+}
+
+// Removes the file (when given) on a worker that first syncs the directory, so that what
+// became of the journal reaches the disk before the file's removal does, and then again.
+void RecoveryJournal::removeAfterJournal(const QByteArray &file)
+{
+    auto task = std::make_shared<Task>();
+    task->function = [directory = m_directory, file] {
+        syncDirectory(directory);
+        if (!file.isEmpty() && ::unlink(file.constData()) == 0)
+            syncDirectory(directory);
+        return 0;
+    };
+    startJob(task);
+}
+
+void RecoveryJournal::startSync()
+{
+    if (m_fd < 0 || !(m_unsynced || m_directoryUnsynced))
+        return;
+    if (m_sync && !m_sync->done.load()) {
+        // One sync at a time: this one waits for the running one.
+        m_syncTimer.start(kFlushDelayMs);
+        return;
+    }
+    if (const int error = takeSync(false)) {
+        pause(error);
+        return;
+    }
+    // The worker syncs a descriptor of its own, which no close here can take from it.
+    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        m_syncTimer.start(kSyncIntervalMs);
+        return;
+    }
+    auto task = std::make_shared<Task>();
+    const QByteArray directory = m_directoryUnsynced ? m_directory : QByteArray();
+    task->function = [fd, directory] {
+        const int error = ::fdatasync(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        if (!error && !directory.isEmpty())
+            syncDirectory(directory);
+        return error;
+    };
+    m_unsynced = false;
+    m_directoryUnsynced = false;
+    m_sync = task;
+    m_sinceSync.restart();
+    startJob(task);
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start(); // its end is looked for
+}
+
+// Takes the end of the last sync (waiting for it when asked): 0, or the error it failed
+// with, when what was written may not be on the disk.
+int RecoveryJournal::takeSync(bool wait)
+{
+    if (!m_sync || !jobDone(*m_sync, wait))
+        return 0;
+    const std::shared_ptr<Job> job = std::move(m_sync);
+    return job->cancelled.load() ? 0 : lostSync(job->error);
+}
+
+// Syncs the journal and its name here and now.
+int RecoveryJournal::syncNow()
+{
+    if (const int error = takeSync(true))
+        return error;
+    if (m_fd < 0)
+        return 0;
+    if (::fdatasync(m_fd) != 0)
+        return lostSync(errno);
+    if (m_directoryUnsynced)
+        syncDirectory(m_directory);
+    m_unsynced = false;
+    m_directoryUnsynced = false;
+    m_sinceSync.restart();
+    return 0;
+}
+
+// A sync that failed may have lost what was written since the one before: the journal is
+// written again whole.
+int RecoveryJournal::lostSync(int error)
+{
+    if (error)
+        snapshotInstead();
+    return error;
+}
+
+// Writes what waits, as far as it can now; 0 or the error of a write that failed.
+int RecoveryJournal::writeOut(bool sync)
+{
+    if (const int error = takeSync(false))
+        return error;
+    if (m_snapshot) {
+        if (const int error = takeSnapshot(sync))
+            return error;
+        if (m_snapshot)
+            return 0; // still being written: the batch waits for it
+    }
+    if (!m_snapshotDue && m_fd < 0) {
+        if (const int error = createJournal())
+            return error;
+    }
+    if (!m_snapshotDue && !m_batchesGo) {
+        if (const int error = secureBase(sync))
+            return error;
+        if (!m_snapshotDue && !m_batchesGo)
+            return 0; // the copy is being made: the batch waits for it
+    }
+    int error = 0;
+    if (m_snapshotDue
+        || (!m_batch.isEmpty()
+            && m_fileBytes + m_batch.size() > 2 * m_editor.Length() + kSlackBytes)) {
+        error = writeSnapshot(sync);
+    } else if (!m_batch.isEmpty()) {
+        error = appendRecord(JournalFile::BatchRecord, m_batch);
+        if (!error)
+            m_batch.clear();
+    }
+    if (!error && sync)
+        error = syncNow();
+    return error;
 }
 
 void RecoveryJournal::Flush(bool sync)
@@ -558,37 +848,54 @@ void RecoveryJournal::Flush(bool sync)
         Discard();
         return;
     }
-    if (m_snapshot && !m_snapshotDue && !takeSnapshotWritten(sync)) {
-        // The snapshot is still being written: the batch waits for it.
-        if (m_started && !m_flushTimer.isActive())
-            m_flushTimer.start();
+    // After a failed write, the next is tried when its time comes (or now, when asked).
+    if (m_retryTimer.isActive() && !sync)
         return;
-    }
-    if (m_snapshotDue
-        || (!m_batch.isEmpty()
-            && m_fileBytes + m_batch.size() > 2 * m_editor.Length() + kSlackBytes)) {
-        if (!writeSnapshot(sync) || m_snapshot)
-            return;
-    } else if (!m_batch.isEmpty()) {
-        const QByteArray batch = JournalFile::record(JournalFile::BatchRecord, m_batch);
-        m_batch.clear();
-        if (const int error = WriteAll(m_fd, batch)) {
-            disable(error);
-            return;
-        }
-        m_fileBytes += batch.size();
-    }
-    if (m_fd < 0)
+    if (const int error = writeOut(sync))
+        pause(error);
+    else if (m_paused && m_batchesGo && !m_snapshotDue && !m_snapshot && m_batch.isEmpty())
+        resume();
+    if (!m_started)
         return;
-    if (m_copyDue)
-        startBaseCopy();
-    if (sync || m_sinceSync.elapsed() >= kSyncIntervalMs) {
-        m_syncTimer.stop();
-        if (::fdatasync(m_fd) == 0)
-            m_sinceSync.restart();
-    } else if (!m_syncTimer.isActive()) {
-        m_syncTimer.start(int(kSyncIntervalMs - m_sinceSync.elapsed()));
-    }
+    // The end of a worker's job is looked for without waiting for a key.
+    if (m_copy || m_snapshot || m_sync)
+        m_flushTimer.start();
+    if ((m_unsynced || m_directoryUnsynced) && !m_syncTimer.isActive())
+        m_syncTimer.start(int(std::max<qint64>(0, kSyncIntervalMs - m_sinceSync.elapsed())));
+}
+
+void RecoveryJournal::pause(int error)
+{
+    if (!m_started)
+        return; // recovery went off meanwhile
+    m_retryTimer.start(m_retryMs);
+    m_retryMs = std::min(2 * m_retryMs, kRetryLastMs);
+    if (m_paused)
+        return;
+    m_paused = true;
+    std::fprintf(stderr,
+                 "Quillix: the recovery journal %s is not written for now: %s.\n",
+                 qPrintable(m_path),
+                 std::strerror(error));
+    emit Paused(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void RecoveryJournal::resume()
+{
+    m_retryTimer.stop();
+    m_retryMs = kRetryFirstMs;
+    if (!m_paused)
+        return;
+    m_paused = false;
+    emit Resumed();
+}
+
+void RecoveryJournal::stop(const QString &reason)
+{
+    std::fprintf(stderr, "Quillix: no recovery journals are kept: %s.\n", qPrintable(reason));
+    Discard();
+    m_off = true;
+    emit Stopped(reason);
 }
 
 void RecoveryJournal::Discard()
@@ -598,27 +905,24 @@ void RecoveryJournal::Discard()
     m_batch.clear();
     m_pendingPos = -1;
     m_snapshotDue = false;
-    m_failed = false;
     m_started = false;
+    m_batchesGo = false;
+    m_unsynced = false;
+    m_directoryUnsynced = false;
     m_filePath.clear();
-    dropBaseCopy();
     cancelSnapshot();
+    if (m_sync)
+        m_sync->cancelled.store(true); // it ends on its own; its result no longer counts
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
     }
     if (!m_path.isEmpty()) {
-        QFile::remove(m_path);
+        // The journal first: a kill from here on leaves no journal without the copy it
+        // names. The copy and the directory's sync follow on a worker.
+        ::unlink(QFile::encodeName(m_path).constData());
+        removeAfterJournal(dropBaseCopy());
         m_path.clear();
     }
-}
-
-void RecoveryJournal::disable(int error)
-{
-    std::fprintf(stderr,
-                 "Quillix: no recovery journal for a document: %s: %s.\n",
-                 qPrintable(m_path.isEmpty() ? Directory() : m_path),
-                 std::strerror(error));
-    Discard();
-    m_failed = true;
+    resume();
 }
