@@ -377,7 +377,12 @@ Trace traceChild(const QString &kind,
         const int signal = WSTOPSIG(status);
         if (signal == (SIGTRAP | 0x80)) {
             __ptrace_syscall_info info{};
-            ::ptrace(PTRACE_GET_SYSCALL_INFO, thread, sizeof info, &info);
+            if (::ptrace(PTRACE_GET_SYSCALL_INFO, thread, sizeof info, &info) <= 0 && !killed) {
+                // A system too old to tell the calls (before Linux 5.3).
+                ::kill(pid, SIGKILL);
+                killed = true;
+                trace.traced = false;
+            }
             if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
                 const auto *a = info.entry.args;
                 auto text = [&](quint64 address) { return peek(memory, address, 4096, true); };
