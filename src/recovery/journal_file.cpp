@@ -1,5 +1,6 @@
 #include "journal_file.h"
 
+#include "platform/process_identity.h"
 #include "platform/text_file_loader.h"
 
 #include <QCryptographicHash>
@@ -604,52 +605,19 @@ FileNow CompareWithFile(const Replayed &replayed)
     return now;
 }
 
-quint64 ProcessStartTime(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray stat = file.readAll();
-    // The command name in parentheses may hold blanks: the fields after it are counted
-    // from its closing parenthesis; the start time is field 22, the 20th after it.
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0)
-        return 0;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    // A process that has ended but that its parent has not reaped yet (a zombie, after
-    // kill -9 or a crash) runs no more: its journal is for the taking.
-    if (fields.isEmpty() || fields[0] == "Z" || fields[0] == "X")
-        return 0;
-    return fields.size() > 19 ? fields[19].toULongLong() : 0;
-}
-
-QByteArray BootId()
-{
-    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll().trimmed();
-}
-
 Header ThisProcess()
 {
-    // Read once: the process, its start and the boot do not change while it runs.
-    static const Header self = [] {
-        Header header;
-        header.pid = ::getpid();
-        header.startTime = ProcessStartTime(header.pid);
-        header.bootId = BootId();
-        return header;
-    }();
-    return self;
+    const ProcessIdentity::Identity self = ProcessIdentity::This();
+    Header header;
+    header.pid = self.pid;
+    header.startTime = self.startTime;
+    header.bootId = self.bootId;
+    return header;
 }
 
 bool WriterRuns(const Header &header)
 {
-    if (header.bootId != BootId())
-        return false;
-    const quint64 start = ProcessStartTime(header.pid);
-    return start != 0 && start == header.startTime;
+    return ProcessIdentity::Runs({header.pid, header.startTime, header.bootId});
 }
 
 } // namespace JournalFile

@@ -164,10 +164,6 @@ struct FileNow
 // agrees with the text or the base copy.
 FileNow CompareWithFile(const Replayed &replayed);
 
-// The start time of the running process pid (clock ticks after boot), 0 when none runs.
-quint64 ProcessStartTime(qint64 pid);
-// The identity of the system boot now running.
-QByteArray BootId();
 // A header of this process, with no base.
 Header ThisProcess();
 // Whether the process that wrote the journal still runs (this one included): its journals

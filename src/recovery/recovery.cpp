@@ -5,6 +5,7 @@
 #include "documents/new_document.h"
 #include "frame/frmparent.h"
 #include "journal_file.h"
+#include "platform/process_identity.h"
 #include "platform/prompts.h"
 #include "platform/text_editor.h"
 #include "platform/wait_cursor.h"
@@ -151,7 +152,7 @@ void removeLeftCopies(const QDir &directory)
         const QString stem = file.fileName().section(QLatin1Char('.'), 0, 0);
         const QStringList parts = stem.split(QLatin1Char('-'));
         if (parts.size() == 3
-            && JournalFile::ProcessStartTime(parts[0].toLongLong()) == parts[1].toULongLong())
+            && ProcessIdentity::StartTime(parts[0].toLongLong()) == parts[1].toULongLong())
             continue; // a running copy's own
         if (file.fileName().endsWith(QLatin1String(".base"))
             && directory.exists(stem + QStringLiteral(".journal")))

@@ -3,6 +3,7 @@
 #include "documents/frmchild.h"
 #include "frame/frmparent.h"
 #include "frame/startup.h"
+#include "platform/process_identity.h"
 #include "platform/text_editor.h"
 #include "recovery/journal_file.h"
 #include "recovery/recovery.h"
@@ -95,7 +96,7 @@ JournalFile::Header endedHeader(const QString &file = {})
     JournalFile::Header header;
     header.pid = endedProcess();
     header.startTime = 1;
-    header.bootId = JournalFile::BootId();
+    header.bootId = ProcessIdentity::BootId();
     header.basePath = file;
     header.baseIsFile = !file.isEmpty()
                         && JournalFile::FileStamp(file, &header.baseSize, &header.baseModifiedNs);
@@ -1052,7 +1053,7 @@ void tst_Recovery::runningCopysJournalIsLeftAlone()
     running.start(QStringLiteral("sleep"), {QStringLiteral("600")});
     QVERIFY(running.waitForStarted());
     const qint64 pid = running.processId();
-    const QString other = adopt(journalOf(window)->Path(), pid, JournalFile::ProcessStartTime(pid));
+    const QString other = adopt(journalOf(window)->Path(), pid, ProcessIdentity::StartTime(pid));
     const QByteArray before = contents(other);
     Recovery::Offer(test.frame());
     QCOMPARE(test.prompts->records.size(), 0);
@@ -1118,8 +1119,8 @@ void tst_Recovery::endedCopyNotReapedRunsNoMore()
     ::close(ready[1]);
     JournalFile::Header header;
     header.pid = child;
-    header.startTime = JournalFile::ProcessStartTime(child);
-    header.bootId = JournalFile::BootId();
+    header.startTime = ProcessIdentity::StartTime(child);
+    header.bootId = ProcessIdentity::BootId();
     QVERIFY(header.startTime != 0);
     QVERIFY(JournalFile::WriterRuns(header));
     ::kill(child, SIGKILL);
