@@ -287,7 +287,7 @@ void SingleInstance::accept(QLocalSocket *socket)
 void SingleInstance::handleWaiting()
 {
     // Called again while a hand-off is handled (from the event loop of its message), it
-    // leaves the next one to the loop below, which runs when that handling is over.
+    // leaves the next one to the end of that handling.
     if (m_handling)
         return;
     const QPointer<SingleInstance> alive(this);
@@ -311,6 +311,14 @@ void SingleInstance::handleWaiting()
         if (!alive)
             return;
         m_handling = false;
+        // The next one is taken from the event loop, once the connections of those taken
+        // are deleted, which happens only there. Taken here, hand-offs that each arrive
+        // while the message of the one before shows would keep this call going for as
+        // long as they come, each holding its connection until the last.
+        if (!m_waiting.isEmpty()) {
+            QMetaObject::invokeMethod(this, &SingleInstance::handleWaiting, Qt::QueuedConnection);
+            return;
+        }
     }
     m_stillWaiting->stop();
 }

@@ -75,7 +75,7 @@ private:
 
     void accept(QLocalSocket *socket);
     // Answers and signals the waiting hand-offs one after the other, while the program may
-    // take them.
+    // take them; each after the first from the event loop.
     void handleWaiting();
     // Tells the senders of the hand-offs that still wait that they do.
     void tellWaiting();

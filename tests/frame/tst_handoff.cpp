@@ -16,6 +16,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -250,6 +252,8 @@ private slots:
     void handOffWaits();
     void handOffBringsTheFrameBack_data();
     void handOffBringsTheFrameBack();
+    void handOffsBehindMessagesHoldNothing_data();
+    void handOffsBehindMessagesHoldNothing();
 
     // The program.
     void endsEarly_data();
@@ -295,8 +299,8 @@ private:
                     const QString &configHome,
                     const std::function<void(QProcessEnvironment &)> &adjust = {},
                     const QString &shellScript = {});
-    // A frame started as the program starts it, with the given prompts; false when its
-    // start-up failed.
+    // A frame started as the program starts it, with the given prompts (null: its own
+    // message boxes); false when its start-up failed.
     bool startFrame(std::unique_ptr<Prompts> prompts);
     QStringList captions() const;
     // Ends a program as a session end would and returns the files it recorded as opened,
@@ -477,7 +481,8 @@ bool tst_Handoff::startFrame(std::unique_ptr<Prompts> prompts)
     QSettings::setPath(
             QSettings::NativeFormat, QSettings::UserScope, makeDir(QStringLiteral("config")));
     m_frame = std::make_unique<frmParent>();
-    m_frame->setPrompts(std::move(prompts));
+    if (prompts)
+        m_frame->setPrompts(std::move(prompts));
     return Startup::Load(*m_frame, {}, QString());
 }
 
@@ -1023,6 +1028,76 @@ void tst_Handoff::handOffBringsTheFrameBack()
     QVERIFY(taken);
     QCOMPARE(m_frame->windowState(), Qt::WindowStates(before));
     QVERIFY(m_frame->isVisible());
+}
+
+void tst_Handoff::handOffsBehindMessagesHoldNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("missing file") << "missing.txt" << false;
+    QTest::newRow("directory") << "folder" << true;
+}
+
+// Hand-offs that each arrive while the message of the one before shows, as when second
+// starts come faster than the user answers: the frame holds no more objects at the two
+// hundredth message than at the tenth. The messages are the frame's own message boxes,
+// answered with Return.
+void tst_Handoff::handOffsBehindMessagesHoldNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, directory);
+    constexpr int kHandOffs = 200;
+    constexpr int kSettled = 10; // the first messages fill caches that last
+
+    QVERIFY(startFrame(nullptr));
+    const QString path = directory ? makeDir(name) : m_dir->filePath(name);
+    std::vector<std::unique_ptr<QLocalSocket>> senders;
+    auto handOff = [&] {
+        senders.push_back(std::make_unique<QLocalSocket>());
+        senders.back()->connectToServer(socketPath());
+        senders.back()->write(HandoffMessage::Encode({m_dir->path(), {{path, 0}}}));
+    };
+    struct Held
+    {
+        qsizetype objects;
+        qsizetype widgets;
+    };
+    QList<Held> held;
+    QStringList unexpected;
+    int messages = 0;
+    QPointer<QWidget> shown;
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        if (box != shown) {
+            shown = box;
+            ++messages;
+            const auto *message = qobject_cast<QMessageBox *>(box);
+            if (!message || !message->text().startsWith(QStringLiteral("Can't open file: ") + path))
+                unexpected << (message ? message->text() : box->metaObject()->className());
+            if (messages == kSettled || messages == kHandOffs)
+                held << Held{m_frame->findChildren<QObject *>().size(),
+                             QApplication::allWidgets().size()};
+            if (messages < kHandOffs)
+                handOff();
+        }
+        // The message is answered once the next hand-off waits behind it.
+        if (messages < kHandOffs && senders.back()->bytesAvailable() == 0)
+            return;
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    user.start(1);
+    handOff();
+    QTRY_COMPARE_WITH_TIMEOUT(messages, kHandOffs, 60 * kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), kTimeoutMs);
+    user.stop();
+    QCOMPARE(unexpected, QStringList());
+    QCOMPARE(held.size(), 2);
+    QCOMPARE(held.last().objects, held.first().objects);
+    QCOMPARE(held.last().widgets, held.first().widgets);
+    QCOMPARE(captions(), QStringList{"Document1"});
 }
 
 // The program.
