@@ -803,6 +803,10 @@ void tst_Recovery::badJournalsAtStart_data()
             << "fifo journal"
             << "" << true << "1-1-1.journal is passed over: it is not a regular file."
             << QByteArray();
+    QTest::newRow("file a FIFO") << "fifo file"
+                                 << "cannot be read (it is not a regular file)" << false
+                                 << "base.txt is passed over: it is not a regular file."
+                                 << QByteArray();
     QTest::newRow("journal of 40 GiB")
             << "huge journal" << kept + "it is 40960 MiB, and Quillix reads less than 4112 MiB"
             << true << "" << QByteArray();
@@ -862,6 +866,10 @@ void tst_Recovery::badJournalsAtStart()
                      + edit);
         if (kind == QLatin1String("fifo copy"))
             QCOMPARE(::mkfifo(copy.constData(), 0600), 0);
+        if (kind == QLatin1String("fifo file")) {
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
         if (kind == QLatin1String("huge journal"))
             QVERIFY(QFile::resize(journal, 40 * kGiB));
         if (kind == QLatin1String("huge copy"))
