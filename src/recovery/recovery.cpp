@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <utility>
 
 namespace Recovery {
 
@@ -99,10 +98,10 @@ QString passedOverMessage(const JournalFile::Replayed &replayed, const QFileInfo
             .arg(journal.filePath(), replayed.passedOver);
 }
 
-// The frame is drawn before the first journal is read: the start has not run its event
-// loop yet, and a large journal takes a moment to read and replay. Only what draws it is
-// handled here; input, a later start's files and a termination request wait for the
-// event loop or the first question.
+// The frame is drawn before a journal is read: the start has not run its event loop yet,
+// and a large journal takes a moment to read and replay. Only what draws it is handled
+// here; input, a later start's files and a termination request wait for the event loop
+// or the first question.
 void drawFrame(frmParent &frame)
 {
     constexpr auto kDrawOnly
@@ -231,7 +230,6 @@ QList<frmChild *> Offer(frmParent &frame)
             = directory.entryInfoList({QStringLiteral("*.journal")},
                                       QDir::Files | QDir::System | QDir::Hidden,
                                       QDir::Time | QDir::Reversed);
-    bool drawn = false;
     for (const QFileInfo &journal : journals) {
         if (!frame.isVisible())
             return recovered;
@@ -249,12 +247,11 @@ QList<frmChild *> Offer(frmParent &frame)
         JournalFile::Header header;
         if (JournalFile::ReadHeader(file.handle(), &header) && JournalFile::WriterRuns(header))
             continue; // a running copy's own
-        if (!std::exchange(drawn, true))
-            drawFrame(frame);
         JournalFile::Replayed replayed;
         JournalFile::FileNow now;
         {
             WaitCursor hourglass;
+            drawFrame(frame); // with the hourglass over it
             replayed = JournalFile::ReplayOpened(file.handle(), path);
             if (replayed.holdsChanges && replayed.base != JournalFile::BaseSource::Missing)
                 now = JournalFile::CompareWithFile(replayed);
@@ -275,7 +272,7 @@ QList<frmChild *> Offer(frmParent &frame)
         // Nothing to give back: no change was kept (the end came within a second of the
         // first key), or the file holds the text (it came right after a save).
         if (!replayed.holdsChanges || now.equalsText) {
-            if (replayed.damaged)
+            if (replayed.damaged && !replayed.holdsChanges)
                 std::fprintf(stderr,
                              "Quillix: a damaged recovery journal that holds no change is "
                              "removed: %s.\n",
