@@ -6,6 +6,7 @@
 #include "documents/frmchild.h"
 #include "frame/frmparent.h"
 #include "platform/text_editor.h"
+#include "support/file_attributes.h"
 #include "support/test_frame.h"
 
 #include <QDir>
@@ -136,22 +137,6 @@ private:
     __user_cap_data_struct m_saved[2] = {};
     bool m_dropped = false;
 };
-
-// Sets or clears the immutable attribute; false where the file system or the user cannot.
-bool setImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "documents/safe_save.h"
 #include "frame/frmparent.h"
 #include "recovery/kept_backups.h"
+#include "support/file_attributes.h"
 #include "support/test_frame.h"
 
 #include <QDir>
@@ -29,22 +30,6 @@ const QByteArray kOld = QByteArray("old line of the file\r\n").repeated(400);
 const QByteArray kNew = QByteArray("new text\n").repeated(600);
 // What the file holds after the killed write: the first half of the new text over the old.
 const QByteArray kMixed = kNew.left(kNew.size() / 2) + kOld.mid(kNew.size() / 2);
-
-// Sets or clears the immutable attribute; false where the file system or the user cannot.
-bool setImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
 
 // ---- the child: a copy of the program that writes a file in place ----------------------
 //
