@@ -8,6 +8,7 @@
 #include "platform/ini_reader.h"
 #include "platform/settings_store.h"
 #include "platform/toolbar.h"
+#include "recovery/kept_backups.h"
 #include "recovery/recovery.h"
 #include "single_instance.h"
 #include "termination.h"
@@ -131,6 +132,9 @@ bool Load(frmParent &frame,
     Module1::ShowDocButtons(frame, -1);
     // Unsaved work that an ended copy kept comes back before the files open: a file named
     // here that is also one recovered is that window, not a second one of the same name.
+    // Old text that a write in place could not finish goes back first, so that a journal
+    // replayed onto that file meets the bytes it was made to.
+    KeptBackups::Offer(frame);
     const QList<frmChild *> recovered = Recovery::Offer(frame);
     if (!files.isEmpty() && frame.isVisible())
         frame.OpenFiles(files, workingDirectory, recovered);

@@ -42,7 +42,9 @@ Request Requested(const CommandLine::Invocation &invocation,
 
 // The frame's Load. A start with files first offers them to a running copy; when that
 // copy takes them, this start ends here (false) without a window. Otherwise the frame
-// reads its settings, shows itself with document window 1 and opens the files, each with
+// reads its settings, shows itself with document window 1, offers back what copies that
+// ended left (the old text of a file they were writing, the journals of unsaved work; a
+// recovered file is then not opened a second time) and opens the files, each with
 // its caret on the line asked for. workingDirectory is the start's own, which the
 // hand-off sends along for the relative names; empty when it cannot be read, and then
 // the files hold none. Each refused name is reported on standard error and, in a start

@@ -83,8 +83,9 @@ private:
     qint64 m_longLineStart = -1; // offset of the first long line, once found
 };
 
-// The memory the system can still give without swapping, in bytes; -1 when unknown.
-qint64 availableMemory()
+} // namespace
+
+qint64 TextFileLoader::AvailableMemory()
 {
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     if (!meminfo.open(QIODevice::ReadOnly))
@@ -99,7 +100,7 @@ qint64 availableMemory()
     return -1;
 }
 
-} // namespace
+namespace {} // namespace
 
 qint64 TextFileLoader::editingRoom(qint64 size)
 {
@@ -137,7 +138,7 @@ bool TextFileLoader::Load(const QString &path)
         return fail(tooLarge);
     // The text itself, its line index and the first layout; without swap the system would
     // end the whole program when it runs out of memory half-way.
-    const qint64 available = availableMemory();
+    const qint64 available = TextFileLoader::AvailableMemory();
     const qint64 needed = size + size / 4 + 64 * kMiB;
     if (available >= 0 && needed > available)
         return fail(tr("Not enough memory: the file needs about %1 MiB, %2 MiB are free")

@@ -28,6 +28,9 @@ public:
     // is first shown and after every key typed in it, which on a line this long takes
     // more than a second.
     static constexpr qint64 kLongLine = 4 << 20;
+    // The memory the system can still give without swapping (MemAvailable), in bytes;
+    // -1 when unknown.
+    static qint64 AvailableMemory();
 
     // The room for edits, in bytes, that a document of a file of size bytes gets beyond
     // its text when it is read.

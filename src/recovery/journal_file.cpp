@@ -227,22 +227,6 @@ QByteArray sha1(QByteArrayView bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
-// The memory the system can still give without swapping, in bytes; -1 when unknown.
-qint64 availableMemory()
-{
-    QFile meminfo(QStringLiteral("/proc/meminfo"));
-    if (!meminfo.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : meminfo.readAll().split('\n')) {
-        if (line.startsWith("MemAvailable:")) {
-            bool ok = false;
-            const qint64 kib = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
-            return ok ? kib * 1024 : -1;
-        }
-    }
-    return -1;
-}
-
 // The base copy beside the journal at journalPath, when it is whole and holds the bytes
 // whose hash is hash (with no hash: the bytes of the size the header gives). Its footer
 // is read first: a copy of other bytes is not read at all.
@@ -438,7 +422,7 @@ QString RefuseRead(qint64 size, qint64 limit, qint64 held)
     // The bytes, the text rebuilt from them and the window's copy of it; as a file being
     // opened, the system would otherwise end the whole program half-way.
     const qint64 needed = held + size + size / 4 + 64 * kMiB;
-    const qint64 available = availableMemory();
+    const qint64 available = TextFileLoader::AvailableMemory();
     if (available >= 0 && needed > available)
         return QStringLiteral("needs about %1 MiB of memory, and %2 MiB are free")
                 .arg(needed / kMiB)

@@ -10,6 +10,7 @@
 #include "platform/text_editor.h"
 #include "platform/wait_cursor.h"
 #include "recovery_journal.h"
+#include "recovery_notice.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -133,10 +134,10 @@ bool stillThere(int fd, const QString &path)
 // The journal and the copy of its file go.
 void removeJournal(const QString &path)
 {
-    const QString base = JournalFile::BaseCopyPath(path);
-    QFile::remove(base + QStringLiteral(".new"));
-    QFile::remove(base);
+    // The journal first: a copy without its journal is cleared at the next start, a journal
+    // without its copy could no longer be replayed.
     QFile::remove(path);
+    QFile::remove(JournalFile::BaseCopyPath(path));
 }
 
 // Files that copies which no longer run left half made (a base copy or a snapshot being
@@ -192,7 +193,7 @@ void Watch(frmChild &window)
 {
     frmParent &frame = window.Frame();
     QPointer<frmChild> guard(&window);
-    new RecoveryJournal(
+    auto *journal = new RecoveryJournal(
             *window.Text1,
             [&frame, guard] {
                 RecoveryJournal::Base base;
@@ -205,6 +206,7 @@ void Watch(frmChild &window)
                 return base;
             },
             &window);
+    RecoveryNotice::Attach(window, *journal);
 }
 
 void Loaded(frmChild &window)

@@ -604,8 +604,10 @@ void tst_JournalFaults::pauseIsShownOnceAndRetried()
     TestFrame test;
     frmChild *window = test.newDocument();
     RecoveryJournal *journal = journalOf(window);
-    RecoveryNotice *notice = RecoveryNotice::Attach(*window, *journal);
-    QCOMPARE(RecoveryNotice::Attach(*window, *journal), notice); // one notice a window
+    // Every document window has its notice from the start, and only one.
+    RecoveryNotice *notice = window->findChild<RecoveryNotice *>();
+    QVERIFY(notice);
+    QCOMPARE(RecoveryNotice::Attach(*window, *journal), notice);
     QSignalSpy paused(journal, &RecoveryJournal::Paused);
     QSignalSpy resumed(journal, &RecoveryJournal::Resumed);
     window->Text1->setFocus();
@@ -731,7 +733,8 @@ void tst_JournalFaults::foreignDirectoryTurnsRecoveryOff()
     TestFrame test;
     frmChild *window = test.newDocument();
     RecoveryJournal *journal = journalOf(window);
-    RecoveryNotice *notice = RecoveryNotice::Attach(*window, *journal);
+    RecoveryNotice *notice = window->findChild<RecoveryNotice *>();
+    QVERIFY(notice);
     QSignalSpy stopped(journal, &RecoveryJournal::Stopped);
     window->Text1->setFocus();
     QTest::keyClicks(window->Text1, QStringLiteral("text"));
