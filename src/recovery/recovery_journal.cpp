@@ -1,72 +1,41 @@
 #include "recovery_journal.h"
 
 #include "documents/safe_save.h"
+#include "journal_jobs.h"
 #include "platform/text_editor.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
+using JournalJobs::BaseCopy;
+using JournalJobs::EncodingByte;
+using JournalJobs::Job;
+using JournalJobs::Removal;
+using JournalJobs::SnapshotWrite;
+using JournalJobs::Sync;
+using JournalJobs::SyncDirectory;
 using SafeSave::WriteAll;
 
 constexpr qint64 kSlackBytes = 1 << 20;
-constexpr qint64 kCopyChunk = qint64(16) << 20;
 // The first snapshot of a text this small is written at once; any other by a worker thread.
 constexpr qsizetype kSnapshotAtOnce = 1 << 20;
 // A journal name that something else holds is passed over for the next, this many times.
 constexpr int kJournalNameTries = 8;
 
-void putU32(QByteArray &out, quint32 v)
-{
-    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    out.append(b, 4);
-}
-
 int serialNumber()
 {
     static int serial = 0;
     return ++serial;
-}
-
-// The first byte of a snapshot record's payload, before the text.
-char encodingByte(TextEncoding encoding)
-{
-    return char(encoding == TextEncoding::Utf8 ? 0 : 1);
-}
-
-// A new file for the bytes that are to take target's name, "<stem>.XXXXXX.<extension>.new"
-// with six random characters: never a name that is there, never through a link. Its
-// descriptor (read and write, mode 0600), or -1 with errno set.
-int makeTemporary(const QByteArray &target, QByteArray *temporary)
-{
-    const qsizetype dot = target.lastIndexOf('.');
-    const QByteArray suffix = target.mid(dot) + ".new";
-    *temporary = target.left(dot) + ".XXXXXX" + suffix;
-    return ::mkostemps(temporary->data(), int(suffix.size()), O_CLOEXEC);
-}
-
-// Brings the directory's names (files made, renamed or removed in it) to the disk.
-void syncDirectory(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Makes the journals' directory when it is missing. 0 when it is the user's alone: a
@@ -106,227 +75,6 @@ int privateDirectory(const QString &directory, QString *why)
 }
 
 } // namespace
-
-// Work for a worker thread. The worker reads only what is set before it starts and the
-// atomic flags, and sets error before done; a file it makes is handed over under the mutex
-// (finished): whoever comes second removes what the other left.
-struct RecoveryJournal::Job
-{
-    virtual ~Job() = default;
-    // 0, or the system's error number (ECANCELED when cancelled).
-    virtual int work() = 0;
-
-    std::atomic<bool> cancelled{false};
-    std::atomic<bool> done{false};
-    std::mutex mutex;
-    bool finished = false; // the file is whole under its name
-    int error = 0;
-};
-
-struct RecoveryJournal::Task : Job
-{
-    std::function<int()> function;
-    int work() override { return function(); }
-};
-
-// A base copy being made.
-struct RecoveryJournal::BaseCopy : Job
-{
-    QByteArray source;    // the document's file
-    QByteArray target;    // the base copy
-    QByteArray directory; // the journals'
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-    QByteArray sha1; // when finished: the hash of the copy's bytes
-
-    // Copies the file's bytes to a new temporary file and ends them with the footer; 0 or
-    // the system's error number (ESTALE when the file changed). On failure no file is left.
-    int make(QByteArray *temporary, QByteArray *hash);
-    int work() override;
-};
-
-// A journal of a header and a snapshot of the text, written under a temporary name and
-// then put in the old journal's place; its descriptor stays open for the batches after.
-struct RecoveryJournal::SnapshotWrite : Job
-{
-    QByteArray header; // the header record
-    QByteArray text;
-    TextEncoding encoding = TextEncoding::Utf8;
-    QByteArray target;
-    QByteArray directory;
-    int fd = -1; // when finished: the new journal's, for its owner to take or close
-    qint64 bytes = 0;
-
-    int work() override;
-};
-
-struct RecoveryJournal::Worker
-{
-    std::shared_ptr<Job> job;
-    std::thread thread;
-};
-
-int RecoveryJournal::SnapshotWrite::work()
-{
-    QByteArray temporary;
-    const int out = makeTemporary(target, &temporary);
-    if (out < 0)
-        return errno;
-    QByteArray head;
-    head.append(char(JournalFile::SnapshotRecord));
-    putU32(head, quint32(text.size() + 1));
-    head.append(encodingByte(encoding));
-    QByteArray tail;
-    putU32(tail, JournalFile::crc32(JournalFile::crc32(0, head), text));
-    int error = WriteAll(out, header);
-    if (!error)
-        error = WriteAll(out, head);
-    if (!error && !cancelled.load())
-        error = WriteAll(out, text);
-    if (!error)
-        error = WriteAll(out, tail);
-    bytes = header.size() + head.size() + text.size() + tail.size();
-    text = QByteArray();
-    if (!error && cancelled.load())
-        error = ECANCELED;
-    // The new journal is whole on disk before it takes the old one's place.
-    if (!error && ::fdatasync(out) != 0)
-        error = errno;
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (!error && cancelled.load())
-            error = ECANCELED;
-        if (!error && ::rename(temporary.constData(), target.constData()) != 0)
-            error = errno;
-        if (!error) {
-            finished = true;
-            fd = out;
-        }
-    }
-    if (error) {
-        ::close(out);
-        ::unlink(temporary.constData());
-        return error;
-    }
-    syncDirectory(directory);
-    return 0;
-}
-
-int RecoveryJournal::BaseCopy::make(QByteArray *temporary, QByteArray *hash)
-{
-    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (in < 0)
-        return errno;
-    QByteArray name;
-    const int out = makeTemporary(target, &name);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
-    auto unchanged = [&] {
-        struct stat info = {};
-        return ::fstat(in, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == size
-               && qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec == modifiedNs;
-    };
-    int error = unchanged() ? 0 : ESTALE;
-    // The bytes, in the kernel where it can (shared blocks on file systems that have them).
-    qint64 copied = 0;
-    bool byKernel = true;
-    QByteArray buffer;
-    while (!error && copied < size) {
-        if (cancelled.load())
-            error = ECANCELED;
-        else if (byKernel) {
-            loff_t from = copied;
-            loff_t to = copied;
-            const ssize_t n = ::copy_file_range(
-                    in, &from, out, &to, size_t(std::min(kCopyChunk, size - copied)), 0);
-            if (n > 0)
-                copied += n;
-            else if (n == 0)
-                error = ESTALE; // the file is shorter than it was
-            else if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
-                byKernel = false;
-            else if (errno != EINTR)
-                error = errno;
-        } else {
-            buffer.resize(1 << 20);
-            const ssize_t n = ::pread(in, buffer.data(), size_t(buffer.size()), copied);
-            if (n > 0) {
-                error = WriteAll(out, QByteArrayView(buffer.constData(), n));
-                copied += n;
-            } else if (n == 0) {
-                error = ESTALE;
-            } else if (errno != EINTR) {
-                error = errno;
-            }
-        }
-    }
-    // The hash of the bytes as they are in the copy.
-    QCryptographicHash sha1(QCryptographicHash::Sha1);
-    buffer.resize(1 << 20);
-    for (qint64 at = 0; !error && at < size;) {
-        const ssize_t n = ::pread(
-                out, buffer.data(), size_t(std::min<qint64>(buffer.size(), size - at)), at);
-        if (cancelled.load())
-            error = ECANCELED;
-        else if (n > 0) {
-            sha1.addData(QByteArrayView(buffer.constData(), n));
-            at += n;
-        } else if (n == 0) {
-            error = EIO;
-        } else if (errno != EINTR) {
-            error = errno;
-        }
-    }
-    // A file written while it was copied may have given a mix of old and new bytes.
-    if (!error && !unchanged())
-        error = ESTALE;
-    if (!error && ::lseek(out, size, SEEK_SET) != size)
-        error = errno;
-    if (!error)
-        error = WriteAll(out, JournalFile::baseFooter(size, sha1.result()));
-    if (!error && ::fdatasync(out) != 0)
-        error = errno;
-    ::close(in);
-    ::close(out);
-    if (error)
-        ::unlink(name.constData());
-    *temporary = name;
-    *hash = sha1.result();
-    return error;
-}
-
-int RecoveryJournal::BaseCopy::work()
-{
-    QByteArray temporary;
-    QByteArray hash;
-    int error = make(&temporary, &hash);
-    if (!error) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (cancelled.load())
-            error = ECANCELED;
-        else if (::rename(temporary.constData(), target.constData()) != 0)
-            error = errno;
-        if (error) {
-            ::unlink(temporary.constData());
-        } else {
-            finished = true;
-            sha1 = hash;
-        }
-    }
-    // The copy's name is on the disk before a base record names its hash.
-    if (!error)
-        syncDirectory(directory);
-    else if (error != ECANCELED)
-        std::fprintf(stderr,
-                     "Quillix: no copy of %s kept for its recovery journal (the text is kept "
-                     "instead): %s.\n",
-                     source.constData(),
-                     std::strerror(error));
-    return error;
-}
 
 RecoveryJournal::RecoveryJournal(TextEditor &editor, BaseSource base, QObject *parent)
     : QObject(parent)
@@ -484,7 +232,7 @@ int RecoveryJournal::makeJournal(bool withText)
             = JournalFile::record(JournalFile::HeaderRecord, JournalFile::encodeHeader(m_header));
     if (withText) {
         const QByteArray payload
-                = encodingByte(m_editor.Encoding()) + m_editor.TextRange(0, m_editor.Length());
+                = EncodingByte(m_editor.Encoding()) + m_editor.TextRange(0, m_editor.Length());
         bytes += JournalFile::record(JournalFile::SnapshotRecord, payload);
     }
     int fd = -1;
@@ -519,12 +267,7 @@ int RecoveryJournal::makeJournal(bool withText)
 void RecoveryJournal::startJob(const std::shared_ptr<Job> &job)
 {
     joinWorkers(false);
-    m_workers.push_back({job, std::thread([job] {
-                             // Typing comes first where the processors are busy.
-                             ::setpriority(PRIO_PROCESS, ::gettid(), 19);
-                             job->error = job->work();
-                             job->done.store(true);
-                         })});
+    m_workers.push_back(JournalJobs::Start(job));
 }
 
 // Whether the job is done, waiting for it when asked.
@@ -648,8 +391,7 @@ int RecoveryJournal::writeSnapshot(bool sync)
         startJob(job);
         return 0;
     }
-    job->error = job->work();
-    job->done.store(true);
+    job->run();
     return takeSnapshot(false);
 }
 
@@ -716,14 +458,10 @@ QByteArray RecoveryJournal::dropBaseCopy()
 // became of the journal reaches the disk before the file's removal does, and then again.
 void RecoveryJournal::removeAfterJournal(const QByteArray &file)
 {
-    auto task = std::make_shared<Task>();
-    task->function = [directory = m_directory, file] {
-        syncDirectory(directory);
-        if (!file.isEmpty() && ::unlink(file.constData()) == 0)
-            syncDirectory(directory);
-        return 0;
-    };
-    startJob(task);
+    auto removal = std::make_shared<Removal>();
+    removal->directory = m_directory;
+    removal->file = file;
+    startJob(removal);
 }
 
 void RecoveryJournal::startSync()
@@ -745,20 +483,15 @@ void RecoveryJournal::startSync()
         m_syncTimer.start(kSyncIntervalMs);
         return;
     }
-    auto task = std::make_shared<Task>();
-    const QByteArray directory = m_directoryUnsynced ? m_directory : QByteArray();
-    task->function = [fd, directory] {
-        const int error = ::fdatasync(fd) == 0 ? 0 : errno;
-        ::close(fd);
-        if (!error && !directory.isEmpty())
-            syncDirectory(directory);
-        return error;
-    };
+    auto sync = std::make_shared<Sync>();
+    sync->fd = fd;
+    if (m_directoryUnsynced)
+        sync->directory = m_directory;
     m_unsynced = false;
     m_directoryUnsynced = false;
-    m_sync = task;
+    m_sync = sync;
     m_sinceSync.restart();
-    startJob(task);
+    startJob(sync);
     if (!m_flushTimer.isActive())
         m_flushTimer.start(); // its end is looked for
 }
@@ -769,7 +502,7 @@ int RecoveryJournal::takeSync(bool wait)
 {
     if (!m_sync || !jobDone(*m_sync, wait))
         return 0;
-    const std::shared_ptr<Job> job = std::move(m_sync);
+    const std::shared_ptr<Sync> job = std::move(m_sync);
     return job->cancelled.load() ? 0 : lostSync(job->error);
 }
 
@@ -783,7 +516,7 @@ int RecoveryJournal::syncNow()
     if (::fdatasync(m_fd) != 0)
         return lostSync(errno);
     if (m_directoryUnsynced)
-        syncDirectory(m_directory);
+        SyncDirectory(m_directory);
     m_unsynced = false;
     m_directoryUnsynced = false;
     m_sinceSync.restart();

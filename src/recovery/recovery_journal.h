@@ -13,6 +13,13 @@
 #include <vector>
 
 class TextEditor;
+namespace JournalJobs {
+struct BaseCopy;
+struct Job;
+struct SnapshotWrite;
+struct Sync;
+struct Worker;
+} // namespace JournalJobs
 
 // Keeps the recovery journal of one editor's unsaved text (see JournalFile for the
 // format). The first edit after the text was loaded or saved starts the journal on the
@@ -42,7 +49,8 @@ class TextEditor;
 // new, never through a link, in the user's own private directory; when the directory is
 // not that, recovery is off for the window (Stopped). The directory is synced where the
 // order of its names matters: after a journal is made, after a copy or a snapshot takes
-// its name, after removals.
+// its name, after removals. What the worker threads do with the files, and how a job
+// changes hands between them and the journal, is in JournalJobs.
 //
 // The journal goes (Discard) when the text is saved, when the text is unchanged at a
 // flush, when the editor gets another document (a file loaded into it), and when the
@@ -96,12 +104,6 @@ signals:
     void Stopped(const QString &reason);
 
 private:
-    struct Job;
-    struct Task;
-    struct BaseCopy;
-    struct SnapshotWrite;
-    struct Worker;
-
     void edited(int position, int type, int length);
     void textChanged();
     void takePendingInsert();
@@ -124,9 +126,9 @@ private:
     int syncNow();
     int lostSync(int error);
     void snapshotInstead();
-    void startJob(const std::shared_ptr<Job> &job);
-    bool jobDone(const Job &job, bool wait);
-    void joinWorkers(bool all, const Job *only = nullptr);
+    void startJob(const std::shared_ptr<JournalJobs::Job> &job);
+    bool jobDone(const JournalJobs::Job &job, bool wait);
+    void joinWorkers(bool all, const JournalJobs::Job *only = nullptr);
     void pause(int error);
     void resume();
     void stop(const QString &reason);
@@ -143,14 +145,14 @@ private:
     QString m_filePath;
     qint64 m_fileSize = -1;
     qint64 m_fileModifiedNs = 0;
-    std::shared_ptr<BaseCopy> m_copy;          // a base copy being made
-    QByteArray m_baseHash;                     // the whole base copy's hash
-    bool m_batchesGo = false;                  // the journal holds a snapshot or a base record
-    std::shared_ptr<SnapshotWrite> m_snapshot; // a snapshot being written
-    std::shared_ptr<Job> m_sync;               // a sync running
-    bool m_unsynced = false;                   // written since the last sync
-    bool m_directoryUnsynced = false;          // the journal's name is new since the last sync
-    std::vector<Worker> m_workers;
+    std::shared_ptr<JournalJobs::BaseCopy> m_copy; // a base copy being made
+    QByteArray m_baseHash;                         // the whole base copy's hash
+    bool m_batchesGo = false;                      // the journal holds a snapshot or a base record
+    std::shared_ptr<JournalJobs::SnapshotWrite> m_snapshot; // a snapshot being written
+    std::shared_ptr<JournalJobs::Sync> m_sync;              // a sync running
+    bool m_unsynced = false;                                // written since the last sync
+    bool m_directoryUnsynced = false; // the journal's name is new since the last sync
+    std::vector<JournalJobs::Worker> m_workers;
     QByteArray m_batch;
     qint64 m_pendingPos = -1; // an insert whose bytes are read after it happened
     qint64 m_pendingLength = 0;
