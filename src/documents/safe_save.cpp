@@ -308,14 +308,6 @@ QByteArray ownerRecord(const QString &file)
            + ownerLine(kOwnerFile, QFile::encodeName(file).toPercentEncoding("/"));
 }
 
-// Syncs the directory, so that names made or removed in it outlive a crash of the system.
-void syncDirectory(const QByteArray &directory)
-{
-    const Descriptor folder(::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder)
-        ::fsync(folder.get());
-}
-
 // A copy of a file's bytes in the backup directory, with its owner record beside it; both
 // are removed with the object unless kept.
 class Backup
@@ -334,7 +326,7 @@ public:
                                          QFile::encodeName(info.fileName()),
                                          ownerRecord(info.absoluteFilePath())))
             return error;
-        syncDirectory(directory);
+        SafeSave::SyncDirectory(directory);
         if (const int error = copyFile(source, m_fd))
             return error;
         if (::fsync(m_fd) != 0)
@@ -510,6 +502,13 @@ QString StateDirectory()
 int MakePrivateDirectory(const QByteArray &path)
 {
     return makePrivateDirectory(path);
+}
+
+void SyncDirectory(const QByteArray &path)
+{
+    const Descriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder)
+        ::fsync(folder.get());
 }
 
 int WriteAll(int fd, QByteArrayView data)

@@ -39,6 +39,8 @@ int MakePrivateDirectory(const QByteArray &path);
 // Writes all of data at the descriptor's position, going on after interruptions; 0, or
 // the system's error number.
 int WriteAll(int fd, QByteArrayView data);
+// Brings the directory's names (files made, renamed or removed in it) to the disk.
+void SyncDirectory(const QByteArray &path);
 
 // The owner record of a copy of old bytes, "<copy>.owner" in the state directory: the file
 // the copy belongs to and the process that writes it. The record is made (and synced with

@@ -45,12 +45,6 @@ std::array<quint32, 256> makeCrcTable()
     return table;
 }
 
-void putU32(QByteArray &out, quint32 v)
-{
-    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    out.append(b, 4);
-}
-
 void putI64(QByteArray &out, qint64 v)
 {
     char b[8];
@@ -286,6 +280,17 @@ Base readBaseFile(const Header &header, QByteArrayView hash, qint64 held)
 }
 
 } // namespace
+
+void putU32(QByteArray &out, quint32 v)
+{
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    out.append(b, 4);
+}
+
+char encodingByte(TextEncoding encoding)
+{
+    return char(encoding == TextEncoding::Utf8 ? 0 : 1);
+}
 
 quint32 crc32(quint32 crc, QByteArrayView bytes)
 {

@@ -88,6 +88,10 @@ QByteArray encodeHeader(const Header &header);
 bool decodeHeader(QByteArrayView payload, Header *header);
 
 quint32 crc32(quint32 crc, QByteArrayView bytes);
+// Appends v as 4 bytes, little-endian.
+void putU32(QByteArray &out, quint32 v);
+// The byte that names the encoding of a snapshot's text (its first byte).
+char encodingByte(TextEncoding encoding);
 // A whole record around payload.
 QByteArray record(char type, QByteArrayView payload);
 

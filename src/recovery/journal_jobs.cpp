@@ -23,12 +23,6 @@ using SafeSave::WriteAll;
 
 constexpr qint64 kCopyChunk = qint64(16) << 20;
 
-void putU32(QByteArray &out, quint32 v)
-{
-    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    out.append(b, 4);
-}
-
 // A new file for the bytes that are to take target's name, "<stem>.XXXXXX.<extension>.new"
 // with six random characters: never a name that is there, never through a link. Its
 // descriptor (read and write, mode 0600), or -1 with errno set.
@@ -41,20 +35,6 @@ int makeTemporary(const QByteArray &target, QByteArray *temporary)
 }
 
 } // namespace
-
-void SyncDirectory(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-char EncodingByte(TextEncoding encoding)
-{
-    return char(encoding == TextEncoding::Utf8 ? 0 : 1);
-}
 
 void Job::run()
 {
@@ -78,10 +58,10 @@ int SnapshotWrite::work()
         return errno;
     QByteArray head;
     head.append(char(JournalFile::SnapshotRecord));
-    putU32(head, quint32(text.size() + 1));
-    head.append(EncodingByte(encoding));
+    JournalFile::putU32(head, quint32(text.size() + 1));
+    head.append(JournalFile::encodingByte(encoding));
     QByteArray tail;
-    putU32(tail, JournalFile::crc32(JournalFile::crc32(0, head), text));
+    JournalFile::putU32(tail, JournalFile::crc32(JournalFile::crc32(0, head), text));
     int error = WriteAll(out, header);
     if (!error)
         error = WriteAll(out, head);
@@ -112,7 +92,7 @@ int SnapshotWrite::work()
         ::unlink(temporary.constData());
         return error;
     }
-    SyncDirectory(directory);
+    SafeSave::SyncDirectory(directory);
     return 0;
 }
 
@@ -222,7 +202,7 @@ int BaseCopy::work()
     }
     // The copy's name is on the disk before a base record names its hash.
     if (!error)
-        SyncDirectory(directory);
+        SafeSave::SyncDirectory(directory);
     else if (error != ECANCELED)
         std::fprintf(stderr,
                      "Quillix: no copy of %s kept for its recovery journal (the text is kept "
@@ -237,15 +217,15 @@ int Sync::work()
     const int error = ::fdatasync(fd) == 0 ? 0 : errno;
     ::close(fd);
     if (!error && !directory.isEmpty())
-        SyncDirectory(directory);
+        SafeSave::SyncDirectory(directory);
     return error;
 }
 
 int Removal::work()
 {
-    SyncDirectory(directory);
+    SafeSave::SyncDirectory(directory);
     if (!file.isEmpty() && ::unlink(file.constData()) == 0)
-        SyncDirectory(directory);
+        SafeSave::SyncDirectory(directory);
     return 0;
 }
 

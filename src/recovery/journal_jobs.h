@@ -111,9 +111,4 @@ struct Worker
 // the processors are busy.
 Worker Start(const std::shared_ptr<Job> &job);
 
-// Brings the directory's names (files made, renamed or removed in it) to the disk.
-void SyncDirectory(const QByteArray &path);
-// The first byte of a snapshot record's payload, before the text.
-char EncodingByte(TextEncoding encoding);
-
 } // namespace JournalJobs

@@ -17,13 +17,13 @@
 
 namespace {
 
+using JournalFile::encodingByte;
 using JournalJobs::BaseCopy;
-using JournalJobs::EncodingByte;
 using JournalJobs::Job;
 using JournalJobs::Removal;
 using JournalJobs::SnapshotWrite;
 using JournalJobs::Sync;
-using JournalJobs::SyncDirectory;
+using SafeSave::SyncDirectory;
 using SafeSave::WriteAll;
 
 constexpr qint64 kSlackBytes = 1 << 20;
@@ -232,7 +232,7 @@ int RecoveryJournal::makeJournal(bool withText)
             = JournalFile::record(JournalFile::HeaderRecord, JournalFile::encodeHeader(m_header));
     if (withText) {
         const QByteArray payload
-                = EncodingByte(m_editor.Encoding()) + m_editor.TextRange(0, m_editor.Length());
+                = encodingByte(m_editor.Encoding()) + m_editor.TextRange(0, m_editor.Length());
         bytes += JournalFile::record(JournalFile::SnapshotRecord, payload);
     }
     int fd = -1;
