@@ -5,6 +5,7 @@
 #include "text_file_loader.h"
 #include "text_mime.h"
 #include "text_search.h"
+#include "wait_cursor.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -20,12 +21,32 @@
 #include <Qsci/qscicommandset.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
-// The caret blinks only on lines shorter than this. Every blink repaints the caret's
-// line, and painting a line walks all of its characters, laid out or not.
-constexpr qsizetype kBlinkingLineLength = 64 << 10;
+// A line at least this long is a long line. The caret does not blink on it: every blink
+// repaints the caret's line, and painting a line walks all of its characters.
+//
+// And it is laid out a character at a time. The control lays a line out whole whenever it
+// is drawn after a change, run by run of one style, each run through a text layout of its
+// own (about 0.4 s for a MiB); only the widths of short runs are kept, in its position
+// cache. Two styles that look the same, taking turns at each character, make every
+// character a run of its own whose width the cache holds after the first: a line of
+// 10 MiB is laid out about fifteen times faster. Bytes beyond ASCII keep the style of the
+// byte before them, so that letters which join or combine are shaped together. Shorter
+// lines keep whole runs, and with them kerning.
+constexpr qsizetype kLongLine = 64 << 10;
+// A long line is styled again only where this much text or more went in at once: a
+// few characters typed into it keep the style they came with, which joins them to a run
+// of a few characters, still short; styling the line again would change the styles of
+// all that follows and have the control lay it out a second time.
+constexpr qsizetype kRestyledInsert = 256;
+// Lines are styled in pieces of this size, so that no copy of a whole line is made.
+constexpr qsizetype kStylingPiece = 1 << 20;
+// Drawing a line at least this long after a change may take more than a few tenths of a
+// second: the hourglass shows while it is drawn, as while a long command runs.
+constexpr qsizetype kSlowDrawingLine = TextFileLoader::kLongLine;
 
 // What bytes 0x80 to 0x9F stand for in a Windows-1252 document. The control draws
 // single-byte text as Latin-1, which has no glyphs there, so they are shown as marks.
@@ -63,8 +84,9 @@ TextEditor::TextEditor(QWidget *parent)
 {
     // Before anything asks for this editor's accessibility interface.
     EditorAccessible::Install();
+    // With a style buffer: long lines are styled (see kLongLine).
     installDocument(
-            reinterpret_cast<void *>(send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE)));
+            reinterpret_cast<void *>(send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_DEFAULT)));
     // Only the notifications that mark a change: the others make every edit cost time
     // in proportion to the document.
     send(SCI_SETMODEVENTMASK, SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
@@ -94,11 +116,8 @@ TextEditor::TextEditor(QWidget *parent)
     followWindowTitle();
     verticalScrollBar()->setAccessibleName(QStringLiteral("Vertical"));
     horizontalScrollBar()->setAccessibleName(QStringLiteral("Horizontal"));
-    // Plain text has no styles, so all of it counts as styled. Left unstyled, the text
-    // would be asked for again at every repaint, and each time the control would check
-    // the layouts it keeps character by character.
-    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this] {
-        send(SCI_STARTSTYLING, send(SCI_GETLENGTH));
+    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, [this](int position) {
+        styleLongLines(position);
     });
 }
 
@@ -106,6 +125,8 @@ void TextEditor::installDocument(void *document)
 {
     send(SCI_SETDOCPOINTER, 0, reinterpret_cast<long>(document));
     send(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<long>(document)); // the view holds it now
+    m_styledThrough = 0;
+    m_insertedFrom = m_insertedTo = -1;
     applyDocumentSettings();
 }
 
@@ -269,7 +290,28 @@ void TextEditor::select(qsizetype anchor, qsizetype caret)
 {
     send(SCI_SETSELECTION, caret, anchor);
     if (!m_deferScrolling)
-        send(SCI_SCROLLCARET);
+        scrollCaret();
+}
+
+void TextEditor::scrollCaret()
+{
+    // Scrolling lays out the caret's line, and the control styles only what it draws: a
+    // long line that just changed is styled first, else it would be laid out twice, the
+    // first time in long runs.
+    const qsizetype line = send(SCI_LINEFROMPOSITION, send(SCI_GETCURRENTPOS));
+    const qsizetype from = send(SCI_POSITIONFROMLINE, line);
+    const qsizetype to = send(SCI_GETLINEENDPOSITION, line);
+    const qsizetype styled = send(SCI_GETENDSTYLED);
+    if (to - from >= kLongLine && styled < to && needsStyling(from, to)) {
+        styleByCharacter(from, to);
+        // The lines above are still due.
+        send(SCI_STARTSTYLING, styled < from ? styled : send(SCI_POSITIONFROMLINE, line + 1));
+    }
+    send(SCI_SCROLLCARET);
+    // And the rest of what is drawn next, as the control would ask: styling in the middle
+    // of a paint would make it check every layout it keeps, character by character.
+    const qsizetype after = send(SCI_GETFIRSTVISIBLELINE) + send(SCI_LINESONSCREEN) + 2;
+    styleLongLines(after < send(SCI_GETLINECOUNT) ? send(SCI_POSITIONFROMLINE, after) : Length());
 }
 
 void TextEditor::SetSelStart(qsizetype pos)
@@ -529,7 +571,7 @@ void TextEditor::SetScrollWidthHint(int pixels)
 void TextEditor::SetDeferScrolling(bool defer)
 {
     if (m_deferScrolling && !defer)
-        send(SCI_SCROLLCARET);
+        scrollCaret();
     m_deferScrolling = defer;
 }
 
@@ -540,6 +582,7 @@ void TextEditor::textChanging(int position, int type, int length)
     if (!(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
         return;
     m_changePending = true;
+    followForStyling(position, type & SC_MOD_BEFOREINSERT ? length : -length);
     if (QAccessible::isActive())
         EditorAccessible::TextChanging(this, position, length, type & SC_MOD_BEFOREINSERT);
 }
@@ -565,11 +608,97 @@ void TextEditor::flushNotifications()
     }
 }
 
+qsizetype TextEditor::lineLength(qsizetype line) const
+{
+    return send(SCI_GETLINEENDPOSITION, line) - send(SCI_POSITIONFROMLINE, line);
+}
+
+void TextEditor::followForStyling(qsizetype position, qsizetype inserted)
+{
+    if (position < m_styledThrough)
+        m_styledThrough = std::max(position, m_styledThrough + inserted);
+    const auto move = [&](qsizetype &pos) {
+        if (pos > position)
+            pos = std::max(position, pos + inserted);
+    };
+    move(m_insertedFrom);
+    move(m_insertedTo);
+    if (inserted >= kRestyledInsert) {
+        m_insertedFrom = m_insertedFrom < 0 ? position : std::min(m_insertedFrom, position);
+        m_insertedTo = std::max(m_insertedTo, position + inserted);
+    }
+}
+
+bool TextEditor::needsStyling(qsizetype from, qsizetype to) const
+{
+    return to > m_styledThrough
+           || (m_insertedFrom >= 0 && from <= m_insertedTo && to >= m_insertedFrom);
+}
+
+void TextEditor::styleLongLines(qsizetype position)
+{
+    // The control asks for the text up to position (the end of the last line shown) to be
+    // styled, from where it last changed. Plain text needs only its long lines styled;
+    // the rest counts as styled as it is.
+    const qsizetype length = Length();
+    const qsizetype from = send(SCI_GETENDSTYLED);
+    if (position < 0 || position > length) // past 2 GiB the control's int wraps
+        position = length;
+    if (position <= from)
+        return;
+    const qsizetype lastLine = send(SCI_LINEFROMPOSITION, position);
+    const qsizetype end = send(SCI_POSITIONFROMLINE, lastLine + 1);
+    qsizetype line = send(SCI_LINEFROMPOSITION, from);
+    for (qsizetype start = send(SCI_POSITIONFROMLINE, line); end - start >= kLongLine; ++line) {
+        const qsizetype next = send(SCI_POSITIONFROMLINE, line + 1);
+        if (next - start >= kLongLine && lineLength(line) >= kLongLine) {
+            const qsizetype lineEnd = send(SCI_GETLINEENDPOSITION, line);
+            if (needsStyling(start, lineEnd))
+                styleByCharacter(start, lineEnd);
+        }
+        start = next;
+    }
+    send(SCI_STARTSTYLING, end);
+    if (from <= m_styledThrough)
+        m_styledThrough = std::max(m_styledThrough, end);
+    if (from <= m_insertedFrom && end >= m_insertedTo)
+        m_insertedFrom = m_insertedTo = -1;
+}
+
+void TextEditor::styleByCharacter(qsizetype from, qsizetype to)
+{
+    QByteArray styles;
+    char style = 0;
+    for (qsizetype pos = from; pos < to;) {
+        const QByteArrayView run = RunAt(pos, std::min(to, pos + kStylingPiece));
+        styles.resize(run.size());
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            if (uchar(run[i]) < 0x80)
+                style ^= 1;
+            styles[i] = style;
+        }
+        send(SCI_STARTSTYLING, pos);
+        SendScintilla(
+                SCI_SETSTYLINGEX, static_cast<unsigned long>(styles.size()), styles.constData());
+        pos += run.size();
+    }
+}
+
+bool TextEditor::showsSlowLine() const
+{
+    const qsizetype first = send(SCI_DOCLINEFROMVISIBLE, send(SCI_GETFIRSTVISIBLELINE));
+    const qsizetype last = first + send(SCI_LINESONSCREEN) + 1;
+    const qsizetype lines = send(SCI_GETLINECOUNT);
+    for (qsizetype line = first; line <= last && line < lines; ++line) {
+        if (lineLength(line) >= kSlowDrawingLine)
+            return true;
+    }
+    return false;
+}
+
 void TextEditor::updateCaretBlink(qsizetype caret)
 {
-    const qsizetype line = send(SCI_LINEFROMPOSITION, caret);
-    const qsizetype length = send(SCI_GETLINEENDPOSITION, line) - send(SCI_POSITIONFROMLINE, line);
-    const bool blinking = length < kBlinkingLineLength;
+    const bool blinking = lineLength(send(SCI_LINEFROMPOSITION, caret)) < kLongLine;
     if (blinking != (send(SCI_GETCARETPERIOD) != 0)) // setting it repaints the caret's line
         send(SCI_SETCARETPERIOD, blinking ? m_caretPeriod : 0);
 }
@@ -603,6 +732,9 @@ void TextEditor::followWindowTitle()
 
 bool TextEditor::viewportEvent(QEvent *e)
 {
+    std::optional<WaitCursor> hourglass;
+    if (e->type() == QEvent::Paint && showsSlowLine())
+        hourglass.emplace();
     const bool handled = QsciScintilla::viewportEvent(e);
     flushNotifications();
     return handled;
@@ -618,6 +750,10 @@ bool TextEditor::typesText(const QKeyEvent *e)
 
 void TextEditor::keyPressEvent(QKeyEvent *e)
 {
+    // A key that changes a very long line has the control lay it out again at once.
+    std::optional<WaitCursor> hourglass;
+    if (lineLength(send(SCI_LINEFROMPOSITION, send(SCI_GETCURRENTPOS))) >= kSlowDrawingLine)
+        hourglass.emplace();
     int keyCode = KeyCodes::virtualKey(e);
     if (keyCode != 0) {
         emit KeyDown(keyCode, KeyCodes::shiftMask(e->modifiers()));

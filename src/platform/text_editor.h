@@ -190,6 +190,8 @@ private:
     qsizetype clampPosition(qsizetype pos) const;
     qsizetype snapOutOfLineBreak(qsizetype pos) const;
     void select(qsizetype anchor, qsizetype caret);
+    // Scrolls the caret into view.
+    void scrollCaret();
     void replaceRange(qsizetype from, qsizetype to, QByteArrayView text);
     void textChanging(int position, int type, int length);
     void typeBytes(QByteArrayView bytes);
@@ -201,6 +203,19 @@ private:
     // The caret blinks on ordinary lines and stays still on very long ones, since every
     // blink repaints the caret's line.
     void updateCaretBlink(qsizetype caret);
+    qsizetype lineLength(qsizetype line) const;
+    // Styles the long lines from where the text last changed up to the line of position,
+    // as the control asks before it draws.
+    void styleLongLines(qsizetype position);
+    // Keeps track of what is to be styled again as the text changes: inserted is the
+    // number of bytes going in at position, or minus those going out.
+    void followForStyling(qsizetype position, qsizetype inserted);
+    // Whether the long line from..to is to be styled.
+    bool needsStyling(qsizetype from, qsizetype to) const;
+    // The bytes from..to (one line) in two styles that look the same, taking turns.
+    void styleByCharacter(qsizetype from, qsizetype to);
+    // Whether a line shown is long enough to take long to draw after a change.
+    bool showsSlowLine() const;
 
     QMetaObject::Connection m_titleFollowed;
     TextEncoding m_encoding = TextEncoding::Utf8;
@@ -212,4 +227,9 @@ private:
     long m_caretPeriod = 0; // the control's blink period, restored on short lines
     qsizetype m_lastAnchor = 0;
     qsizetype m_lastCaret = 0;
+    // Long lines are styled up to here (but where text went in since, see kRestyledInsert).
+    qsizetype m_styledThrough = 0;
+    // Where a long stretch of text went in since, -1 when none did.
+    qsizetype m_insertedFrom = -1;
+    qsizetype m_insertedTo = -1;
 };

@@ -4,6 +4,7 @@
 #include "platform/text_file_loader.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -38,6 +39,10 @@ private slots:
     void loadLimits();
     void caretStillOnLongLines();
     void repaintsKeepLayouts();
+    void longLinesStyledByCharacter_data();
+    void longLinesStyledByCharacter();
+    void hourglassWhileSlowLinesDraw_data();
+    void hourglassWhileSlowLinesDraw();
     void keyDownCodes_data();
     void keyDownCodes();
     void keyDownCancel();
@@ -474,6 +479,115 @@ void tst_TextEditor::repaintsKeepLayouts()
     QTest::keyClicks(editor.get(), "ab");
     editor->repaint();
     QCOMPARE(styledTo(), editor->Length());
+}
+
+// A line of words, long enough to be a long line.
+static QByteArray longLineOfWords(qsizetype bytes)
+{
+    QByteArray line;
+    while (line.size() < bytes)
+        line += "lorem ipsum <b>dolor</b> sit &amp; \xC3\xA9t\xC3\xA9 ";
+    return line;
+}
+
+void tst_TextEditor::longLinesStyledByCharacter_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("set, caret into it") << "set";
+    QTest::newRow("joined by a bulk edit") << "bulk";
+    QTest::newRow("typed into, repainted") << "typed";
+    QTest::newRow("scrolled to, repainted") << "scrolled";
+}
+
+void tst_TextEditor::longLinesStyledByCharacter()
+{
+    // The control lays a line out in runs of one style and keeps the widths of short runs
+    // only: a long line is styled so that each character is a run of its own, before the
+    // control lays it out, while short lines stay in one style. Keys typed into it join
+    // a run of a few characters instead of having the whole line styled and laid out again.
+    QFETCH(QString, how);
+    const QByteArray line = longLineOfWords(200'000);
+    const QByteArray shortLine = "short line\r\n";
+    const auto styleAt = [this](qsizetype pos) {
+        return int(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT,
+                                         static_cast<unsigned long>(pos)));
+    };
+    qsizetype from = shortLine.size();
+    QList<int> after; // the styles after the caret before the keys
+    if (how == "set") {
+        editor->SetText(shortLine + line + "\r\nend");
+        editor->SetSelStart(from + 1000);
+    } else if (how == "bulk") {
+        QByteArray lines = line;
+        for (qsizetype at = 100; at < lines.size(); at += 100)
+            lines[at] = '\n';
+        editor->SetText(shortLine + lines + "\r\nend");
+        editor->BeginUndoAction();
+        editor->ReplaceRange(from, from + lines.size(), line);
+        editor->EndUndoAction();
+        editor->SetSelStart(from + 1000);
+    } else if (how == "typed") {
+        editor->SetText(shortLine + line + "\r\nend");
+        editor->SetSelStart(from + 1000);
+        editor->repaint();
+        for (qsizetype pos = from + 1000; pos < from + 1100; ++pos)
+            after.append(styleAt(pos));
+        QTest::keyClicks(editor.get(), "xyz");
+        editor->repaint();
+        for (qsizetype pos = from + 1003; pos < from + 1103; ++pos)
+            QCOMPARE(styleAt(pos), after[pos - from - 1003]);
+    } else {
+        QByteArray many;
+        for (int i = 0; i < 1000; ++i)
+            many += shortLine;
+        editor->SetText(many + line + "\r\nend");
+        from = many.size();
+        editor->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 995UL);
+        editor->repaint();
+    }
+    for (qsizetype pos = from + 990, run = 1; pos < from + 1010; ++pos) {
+        run = styleAt(pos + 1) == styleAt(pos) && uchar(editor->CharAt(pos + 1)) < 0x80 ? run + 1
+                                                                                        : 1;
+        QVERIFY2(run <= 4, qPrintable(QString::number(pos)));
+    }
+    // A character beyond ASCII is one run with the bytes before it, so that letters
+    // that join or combine are shaped together.
+    const qsizetype accented = editor->Find("\xC3\xA9t\xC3\xA9", from);
+    QCOMPARE(styleAt(accented + 1), styleAt(accented));
+    QCOMPARE(styleAt(accented + 4), styleAt(accented + 3));
+    // Short lines keep one style.
+    QCOMPARE(styleAt(1), styleAt(0));
+}
+
+void tst_TextEditor::hourglassWhileSlowLinesDraw_data()
+{
+    QTest::addColumn<qsizetype>("longLine");
+    QTest::addColumn<bool>("hourglass");
+    QTest::newRow("a line of 4 MiB") << qsizetype(TextFileLoader::kLongLine) << true;
+    QTest::newRow("a line of 1 MiB") << qsizetype(1 << 20) << false;
+}
+
+void tst_TextEditor::hourglassWhileSlowLinesDraw()
+{
+    // Drawing a very long line after a change takes long, however it is styled: the
+    // hourglass shows meanwhile.
+    QFETCH(qsizetype, longLine);
+    QFETCH(bool, hourglass);
+    editor->SetText("short\r\n" + longLineOfWords(longLine) + "\r\nend");
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    bool painted = false;
+    bool waitCursor = false;
+    connect(editor.get(), &QsciScintillaBase::SCN_PAINTED, this, [&] {
+        painted = true;
+        waitCursor = QApplication::overrideCursor()
+                     && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    });
+    editor->SetSelStart(editor->Length() / 2);
+    QTest::keyClick(editor.get(), Qt::Key_A);
+    editor->viewport()->repaint();
+    QVERIFY(painted);
+    QCOMPARE(waitCursor, hourglass);
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void tst_TextEditor::keyDownCodes_data()
