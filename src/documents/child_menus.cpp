@@ -63,6 +63,8 @@ ChildMenus::ChildMenus(QWidget *owner)
             = add(mnuSearch, QStringLiteral("&Replace..."), QKeySequence(Qt::CTRL | Qt::Key_H));
     mnuSearchDifference
             = add(mnuSearch, QStringLiteral("&Difference"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    mnuSearchGoToLine
+            = add(mnuSearch, QStringLiteral("Go to &Line..."), QKeySequence(Qt::CTRL | Qt::Key_G));
 
     mnuOptions = new QMenu(QStringLiteral("&Options"), owner);
     mnuOptionsFont = add(mnuOptions, QStringLiteral("&Font..."));

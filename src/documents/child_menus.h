@@ -38,6 +38,7 @@ public:
 
     QMenu *mnuSearch;
     QAction *mnuSearchFind, *mnuSearchFindNext, *mnuSearchReplace, *mnuSearchDifference;
+    QAction *mnuSearchGoToLine;
 
     QMenu *mnuOptions;
     QAction *mnuOptionsFont, *mnuOptionsSep, *mnuOptionsHtmlToolbar, *mnuOptionsMainToolbar,

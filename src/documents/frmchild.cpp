@@ -22,6 +22,7 @@
 #include "platform/toolbar.h"
 #include "recovery/recovery.h"
 #include "search/difference.h"
+#include "search/go_to_line.h"
 #include "search/search_commands.h"
 
 #include <QAction>
@@ -114,6 +115,7 @@ void frmChild::wireMenus()
     onClick(menus->mnuSearchFindNext, this, [this] { SearchCommands::FindNext(*this); });
     onClick(menus->mnuSearchReplace, this, [this] { SearchCommands::Replace(*this); });
     onClick(menus->mnuSearchDifference, this, [this] { Difference::FindDifference(*this); });
+    onClick(menus->mnuSearchGoToLine, this, [this] { GoToLine::Ask(*this); });
     connect(menus->mnuSearch, &QMenu::aboutToShow, this, [this] {
         Difference::UpdateSearchMenu(*this);
     });

@@ -18,6 +18,7 @@
 #include "platform/menu_items.h"
 #include "platform/text_editor.h"
 #include "platform/toolbar.h"
+#include "search/go_to_line.h"
 #include "startup.h"
 
 #include <QCloseEvent>
@@ -181,18 +182,6 @@ void frmParent::dropEvent(QDropEvent *event)
 
 namespace {
 
-// Puts the caret at the start of a line (1-based); one beyond the end means the last line.
-// A line end that ends the text begins no line of its own.
-void caretToLine(TextEditor &editor, int line)
-{
-    const qsizetype length = editor.Length();
-    int last = editor.GetLineFromChar(length);
-    if (length > 0 && (editor.CharAt(length - 1) == '\n' || editor.CharAt(length - 1) == '\r'))
-        --last;
-    const int target = std::clamp(line - 1, 0, std::max(last, 0));
-    editor.SetSelStart(editor.positionFromLineIndex(target, 0));
-}
-
 // Whether two names lead to the same file (through links too); names of no file are the
 // same when they are equal.
 bool sameFile(const QString &a, const QString &b)
@@ -226,7 +215,7 @@ void frmParent::OpenFiles(const QList<CommandLine::File> &files,
         if (holder != opened.end()) {
             m_mdi->setActiveSubWindow(*holder);
             if (file.line > 0)
-                caretToLine(*(*holder)->Text1, file.line);
+                GoToLine::CaretToLine(*(*holder)->Text1, file.line);
             continue;
         }
         // The window that takes the file: the active one when it is new and untouched,
@@ -244,7 +233,7 @@ void frmParent::OpenFiles(const QList<CommandLine::File> &files,
         else if (untouched && active && Docs.Find(active) && Docs.Find(active)->HasFile != 0)
             opened = active;
         if (opened)
-            caretToLine(*opened->Text1, file.line);
+            GoToLine::CaretToLine(*opened->Text1, file.line);
     }
 }
 
