@@ -125,6 +125,7 @@ void TextEditor::installDocument(void *document)
 {
     send(SCI_SETDOCPOINTER, 0, reinterpret_cast<long>(document));
     send(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<long>(document)); // the view holds it now
+    m_hasStyles = !(send(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE);
     m_styledThrough = 0;
     m_insertedFrom = m_insertedTo = -1;
     applyDocumentSettings();
@@ -302,7 +303,7 @@ void TextEditor::scrollCaret()
     const qsizetype from = send(SCI_POSITIONFROMLINE, line);
     const qsizetype to = send(SCI_GETLINEENDPOSITION, line);
     const qsizetype styled = send(SCI_GETENDSTYLED);
-    if (to - from >= kLongLine && styled < to && needsStyling(from, to)) {
+    if (m_hasStyles && to - from >= kLongLine && styled < to && needsStyling(from, to)) {
         styleByCharacter(from, to);
         // The lines above are still due.
         send(SCI_STARTSTYLING, styled < from ? styled : send(SCI_POSITIONFROMLINE, line + 1));
@@ -641,6 +642,10 @@ void TextEditor::styleLongLines(qsizetype position)
     // styled, from where it last changed. Plain text needs only its long lines styled;
     // the rest counts as styled as it is.
     const qsizetype length = Length();
+    if (!m_hasStyles) { // all of it counts as styled, so that it is not asked for again
+        send(SCI_STARTSTYLING, length);
+        return;
+    }
     const qsizetype from = send(SCI_GETENDSTYLED);
     if (position < 0 || position > length) // past 2 GiB the control's int wraps
         position = length;

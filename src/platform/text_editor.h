@@ -227,6 +227,8 @@ private:
     long m_caretPeriod = 0; // the control's blink period, restored on short lines
     qsizetype m_lastAnchor = 0;
     qsizetype m_lastCaret = 0;
+    // A document without a style buffer leaves its long lines in long runs.
+    bool m_hasStyles = true;
     // Long lines are styled up to here (but where text went in since, see kRestyledInsert).
     qsizetype m_styledThrough = 0;
     // Where a long stretch of text went in since, -1 when none did.
