@@ -236,6 +236,26 @@ Measured save(Session &s, const Request &r)
     return m;
 }
 
+// The processor time the process takes in the two seconds after the file is open and
+// drawn, nothing being done: timers, idle work.
+Measured idle(Session &s, const Request &r)
+{
+    s.open(r.file);
+    Session::ready();
+    const auto cpuSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+               + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = cpuSeconds();
+    QTest::qWait(2000);
+    Measured m;
+    m.seconds = cpuSeconds() - before;
+    m.peakKiB = peakKiB();
+    return m;
+}
+
 // Search > Find Next (F3) from the start of the document, the Find window hidden: the
 // whole text, then the empty part before the caret, then the "Finished" message.
 Measured findNext(Session &s, const Request &r, bool matchCase)
@@ -608,6 +628,12 @@ const std::map<QString, RowFunction> &rows()
 {
     static const std::map<QString, RowFunction> all = {
             {QStringLiteral("load"), load},
+            {QStringLiteral("long-open"), load},
+            {QStringLiteral("long-idle"), idle},
+            {QStringLiteral("long-key-other"),
+             [](Session &s, const Request &r) { return key(s, r, QStringLiteral("start")); }},
+            {QStringLiteral("long-key-inside"),
+             [](Session &s, const Request &r) { return key(s, r, QStringLiteral("middle")); }},
             {QStringLiteral("save"), save},
             {QStringLiteral("find-case"),
              [](Session &s, const Request &r) { return findNext(s, r, true); }},
@@ -670,7 +696,7 @@ QStringList Names()
 bool TakesMedian(const QString &row)
 {
     return row.startsWith(QLatin1String("find-")) || row.startsWith(QLatin1String("key-"))
-           || row.startsWith(QLatin1String("undo-"));
+           || row.startsWith(QLatin1String("long-key-")) || row.startsWith(QLatin1String("undo-"));
 }
 
 int Run(const Request &request)

@@ -41,6 +41,7 @@ struct Settings
 {
     double bigMiB = 100;
     double caseMiB = 10;
+    double longMiB = 50;
     qint64 lines = 100'000;
     int timeoutSeconds = 120;
     int runs = 3;     // processes per single-shot row
@@ -86,6 +87,9 @@ struct Row
 struct Files
 {
     QString big, bigLf, bigCopy, small, caseText, lines, tabbedLines, paragraph;
+    // A short line, then one long line of the big document's text (its lines joined by
+    // spaces); the same bytes in lines of 100 characters; a long line of 10 MiB.
+    QString longLine, longLines, longLine10;
 };
 
 double median(std::vector<double> values)
@@ -120,6 +124,38 @@ QString writeParagraph(const QString &path, qint64 bytes)
                 break;
             text += ' ';
         }
+        text += "\r\n";
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return file.errorString();
+    return {};
+}
+
+// A short first line, then the big document's text (its lines joined by a space) up to
+// the given size: in one line when lineLength is 0, else in lines of lineLength
+// characters, CR LF included.
+QString writeLongLine(const QString &path, qint64 bytes, qint64 lineLength)
+{
+    QByteArray text = "<!-- one long line follows -->\r\n";
+    const qsizetype head = text.size();
+    text.reserve(head + bytes + bytes / 40 + 128);
+    BigHtml source(BigHtml::CrLf);
+    while (text.size() - head < bytes) {
+        QByteArray line = source.NextLine();
+        line.chop(2);
+        text += line;
+        text += ' ';
+    }
+    text.truncate(head + bytes);
+    if (lineLength > 2) {
+        QByteArray broken;
+        broken.reserve(text.size() + text.size() / (lineLength - 2) * 2 + 2);
+        broken += text.first(head);
+        for (qsizetype at = head; at < text.size(); at += lineLength - 2)
+            broken += text.mid(at, lineLength - 2) + "\r\n";
+        text = broken;
+    } else {
         text += "\r\n";
     }
     QFile file(path);
@@ -327,6 +363,9 @@ std::vector<Row> tableRows(const Files &f, const QString &out, const QByteArray 
         return Peer{label, name, arguments, input, output, {}};
     };
     const auto small = [&f] { return Peer{QStringLiteral("1 KB doc"), {}, {}, {}, {}, f.small}; };
+    const auto inLines = [&f] {
+        return Peer{QStringLiteral("100-char lines"), {}, {}, {}, {}, f.longLines};
+    };
     const QString absent = QString::fromLocal8Bit(pattern);
     const QString sedTable = QStringLiteral("s/\\r$//;s/\\t/<TD>/g;s/^/<TR><TD>/;s/$/\\r/");
     const QString sedFill = QStringLiteral(
@@ -418,6 +457,26 @@ std::vector<Row> tableRows(const Files &f, const QString &out, const QByteArray 
                       QStringLiteral("sh"),
                       f.big,
                       out})},
+            {QStringLiteral("long-open"),
+             QStringLiteral("open + paint, long line"),
+             false,
+             f.longLine,
+             inLines()},
+            {QStringLiteral("long-idle"),
+             QStringLiteral("idle CPU 2 s, long line"),
+             false,
+             f.longLine,
+             inLines()},
+            {QStringLiteral("long-key-other"),
+             QStringLiteral("key + repaint, by long line"),
+             false,
+             f.longLine,
+             small()},
+            {QStringLiteral("long-key-inside"),
+             QStringLiteral("key + repaint, in long line"),
+             false,
+             f.longLine10,
+             small()},
             {QStringLiteral("key-after-replace"),
              QStringLiteral("key + repaint, end, after Replace all"),
              false,
@@ -545,6 +604,9 @@ int runTable(const Settings &settings, bool quick)
     f.lines = dir.filePath(QStringLiteral("lines.html"));
     f.tabbedLines = dir.filePath(QStringLiteral("lines-tab.html"));
     f.paragraph = dir.filePath(QStringLiteral("paragraph.txt"));
+    f.longLine = dir.filePath(QStringLiteral("long-line.html"));
+    f.longLines = dir.filePath(QStringLiteral("long-line-in-lines.html"));
+    f.longLine10 = dir.filePath(QStringLiteral("long-line-10.html"));
     const QString out = dir.filePath(QStringLiteral("peer-output"));
 
     std::vector<Row> rows = tableRows(f, out, settings.pattern);
@@ -570,6 +632,15 @@ int runTable(const Settings &settings, bool quick)
             {f.small, [&] { return BigHtml::WriteFile(f.small, 1024, BigHtml::CrLf); }},
             {f.paragraph,
              [&] { return writeParagraph(f.paragraph, qint64(settings.caseMiB * kMiB)); }},
+            {f.longLine,
+             [&] { return writeLongLine(f.longLine, qint64(settings.longMiB * kMiB), 0); }},
+            {f.longLines,
+             [&] { return writeLongLine(f.longLines, qint64(settings.longMiB * kMiB), 100); }},
+            {f.longLine10,
+             [&] {
+                 return writeLongLine(
+                         f.longLine10, qint64(std::min(settings.longMiB, 10.0) * kMiB), 0);
+             }},
             {f.caseText,
              [&] {
                  return BigHtml::WriteFile(
@@ -694,6 +765,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption caseSize(QStringLiteral("case-size"),
                                       QStringLiteral("MiB of the case selection (10; quick 2)."),
                                       QStringLiteral("MiB"));
+    const QCommandLineOption longSize(
+            QStringLiteral("long-size"),
+            QStringLiteral("MiB of the long line of the long-open rows (50; quick 10)."),
+            QStringLiteral("MiB"));
     const QCommandLineOption lineCount(
             QStringLiteral("lines"),
             QStringLiteral("Lines for the list and table builders (100000; quick 20000)."),
@@ -718,8 +793,17 @@ int main(int argc, char *argv[])
             QStringLiteral("samples"),
             QStringLiteral("Timings per process for key, undo, find (11)."),
             QStringLiteral("N"));
-    parser.addOptions(
-            {quick, size, caseSize, lineCount, timeout, runs, rowsOption, pattern, row, samples});
+    parser.addOptions({quick,
+                       size,
+                       caseSize,
+                       longSize,
+                       lineCount,
+                       timeout,
+                       runs,
+                       rowsOption,
+                       pattern,
+                       row,
+                       samples});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("With --row only."));
     parser.process(app);
 
@@ -727,6 +811,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(quick)) {
         settings.bigMiB = 10;
         settings.caseMiB = 2;
+        settings.longMiB = 10;
         settings.lines = 20'000;
         settings.timeoutSeconds = 30;
     }
@@ -734,6 +819,8 @@ int main(int argc, char *argv[])
         settings.bigMiB = parser.value(size).toDouble();
     if (parser.isSet(caseSize))
         settings.caseMiB = parser.value(caseSize).toDouble();
+    if (parser.isSet(longSize))
+        settings.longMiB = parser.value(longSize).toDouble();
     if (parser.isSet(lineCount))
         settings.lines = parser.value(lineCount).toLongLong();
     if (parser.isSet(timeout))
