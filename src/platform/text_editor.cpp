@@ -574,6 +574,10 @@ void TextEditor::SetDeferScrolling(bool defer)
     if (m_deferScrolling && !defer)
         scrollCaret();
     m_deferScrolling = defer;
+    if (!defer && m_paintDeferred) {
+        m_paintDeferred = false;
+        viewport()->update();
+    }
 }
 
 // ---- events -----------------------------------------------------------------------
@@ -689,13 +693,13 @@ void TextEditor::styleByCharacter(qsizetype from, qsizetype to)
     }
 }
 
-bool TextEditor::showsSlowLine() const
+bool TextEditor::showsLineOf(qsizetype length) const
 {
     const qsizetype first = send(SCI_DOCLINEFROMVISIBLE, send(SCI_GETFIRSTVISIBLELINE));
     const qsizetype last = first + send(SCI_LINESONSCREEN) + 1;
     const qsizetype lines = send(SCI_GETLINECOUNT);
     for (qsizetype line = first; line <= last && line < lines; ++line) {
-        if (lineLength(line) >= kSlowDrawingLine)
+        if (lineLength(line) >= length)
             return true;
     }
     return false;
@@ -738,8 +742,17 @@ void TextEditor::followWindowTitle()
 bool TextEditor::viewportEvent(QEvent *e)
 {
     std::optional<WaitCursor> hourglass;
-    if (e->type() == QEvent::Paint && showsSlowLine())
-        hourglass.emplace();
+    if (e->type() == QEvent::Paint) {
+        // While a long command runs (scrolling deferred), a long line shown is not drawn
+        // each time events are let through, only once the command ends: the control would
+        // lay it out whole at each step that changed it.
+        if (m_deferScrolling && showsLineOf(kLongLine)) {
+            m_paintDeferred = true;
+            return true;
+        }
+        if (showsLineOf(kSlowDrawingLine))
+            hourglass.emplace();
+    }
     const bool handled = QsciScintilla::viewportEvent(e);
     flushNotifications();
     return handled;

@@ -143,8 +143,9 @@ public:
     // longest line shown.
     void SetScrollWidthHint(int pixels);
 
-    // While deferred, selection changes do not scroll the caret into view; switching it
-    // off scrolls once. Long commands use it so each step stays cheap.
+    // While deferred, selection changes do not scroll the caret into view, and a long line
+    // shown is not drawn; switching it off scrolls and draws once. Long commands use it so
+    // each step stays cheap.
     void SetDeferScrolling(bool defer);
 
 signals:
@@ -214,8 +215,8 @@ private:
     bool needsStyling(qsizetype from, qsizetype to) const;
     // The bytes from..to (one line) in two styles that look the same, taking turns.
     void styleByCharacter(qsizetype from, qsizetype to);
-    // Whether a line shown is long enough to take long to draw after a change.
-    bool showsSlowLine() const;
+    // Whether a line shown is at least that long.
+    bool showsLineOf(qsizetype length) const;
 
     QMetaObject::Connection m_titleFollowed;
     TextEncoding m_encoding = TextEncoding::Utf8;
@@ -223,6 +224,7 @@ private:
     double m_fontSize = 0;
     bool m_fontBold = false;
     bool m_deferScrolling = false;
+    bool m_paintDeferred = false; // a paint was left out while scrolling was deferred
     bool m_changePending = false;
     long m_caretPeriod = 0; // the control's blink period, restored on short lines
     qsizetype m_lastAnchor = 0;

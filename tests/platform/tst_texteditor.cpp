@@ -43,6 +43,7 @@ private slots:
     void longLinesStyledByCharacter();
     void hourglassWhileSlowLinesDraw_data();
     void hourglassWhileSlowLinesDraw();
+    void longLineDrawnOnceAfterLongCommand();
     void keyDownCodes_data();
     void keyDownCodes();
     void keyDownCancel();
@@ -588,6 +589,25 @@ void tst_TextEditor::hourglassWhileSlowLinesDraw()
     QVERIFY(painted);
     QCOMPARE(waitCursor, hourglass);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void tst_TextEditor::longLineDrawnOnceAfterLongCommand()
+{
+    // A long command lets events through at every step; a long line that it changes is
+    // drawn once, when it ends, not laid out whole at every step.
+    editor->SetText("short\r\n" + longLineOfWords(200'000) + "\r\nend");
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    editor->SetSelStart(100); // in the long line, where the caret does not blink
+    int paints = 0;
+    connect(editor.get(), &QsciScintillaBase::SCN_PAINTED, this, [&] { ++paints; });
+    editor->SetDeferScrolling(true);
+    for (int step = 0; step < 3; ++step) {
+        editor->ReplaceRange(10, 11, "x");
+        editor->viewport()->repaint();
+    }
+    QCOMPARE(paints, 0);
+    editor->SetDeferScrolling(false);
+    QTRY_COMPARE(paints, 1);
 }
 
 void tst_TextEditor::keyDownCodes_data()
