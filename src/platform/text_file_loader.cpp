@@ -85,6 +85,11 @@ private:
 
 } // namespace
 
+qint64 TextFileLoader::MemoryFor(qint64 size)
+{
+    return 2 * size + size / 4 + 64 * kMiB;
+}
+
 qint64 TextFileLoader::AvailableMemory()
 {
     QFile meminfo(QStringLiteral("/proc/meminfo"));
@@ -136,10 +141,11 @@ bool TextFileLoader::Load(const QString &path)
                                      .arg((kMaxFileSize + 1) / kMiB);
     if (size > kMaxFileSize)
         return fail(tooLarge);
-    // The text itself, its line index and the first layout; without swap the system would
-    // end the whole program when it runs out of memory half-way.
+    // The text itself, a style byte for each byte of it, its line index and the first
+    // layout; without swap the system would end the whole program when it runs out of
+    // memory half-way.
     const qint64 available = TextFileLoader::AvailableMemory();
-    const qint64 needed = size + size / 4 + 64 * kMiB;
+    const qint64 needed = MemoryFor(size);
     if (available >= 0 && needed > available)
         return fail(tr("Not enough memory: the file needs about %1 MiB, %2 MiB are free")
                             .arg(needed / kMiB)
@@ -149,9 +155,10 @@ bool TextFileLoader::Load(const QString &path)
     auto send = [this](unsigned int msg, unsigned long wParam = 0, long lParam = 0) {
         return m_filler->SendScintilla(msg, wParam, lParam);
     };
-    // Plain text needs no style buffer. A document over 1 GiB counts positions in 64
-    // bits, so editing can take it past 2 GiB.
-    int options = QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE;
+    // A style buffer, with which the editor lays long lines out a character at a time
+    // (TextEditor). A document over 1 GiB counts positions in 64 bits, so editing can take
+    // it past 2 GiB.
+    int options = QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT;
     if (size > INT_MAX / 2)
         options |= QsciScintillaBase::SC_DOCUMENTOPTION_TEXT_LARGE;
     const long document = send(QsciScintillaBase::SCI_CREATEDOCUMENT, 0, options);

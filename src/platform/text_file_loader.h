@@ -31,6 +31,9 @@ public:
     // The memory the system can still give without swapping (MemAvailable), in bytes;
     // -1 when unknown.
     static qint64 AvailableMemory();
+    // About the memory a document of size bytes takes when it is made: the text, a style
+    // byte for each byte of it, its line index and the first layout.
+    static qint64 MemoryFor(qint64 size);
 
     // The room for edits, in bytes, that a document of a file of size bytes gets beyond
     // its text when it is read.

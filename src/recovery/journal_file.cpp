@@ -426,7 +426,7 @@ QString RefuseRead(qint64 size, qint64 limit, qint64 held)
                 .arg((limit + 1) / kMiB);
     // The bytes, the text rebuilt from them and the window's copy of it; as a file being
     // opened, the system would otherwise end the whole program half-way.
-    const qint64 needed = held + size + size / 4 + 64 * kMiB;
+    const qint64 needed = held + TextFileLoader::MemoryFor(size);
     const qint64 available = TextFileLoader::AvailableMemory();
     if (available >= 0 && needed > available)
         return QStringLiteral("needs about %1 MiB of memory, and %2 MiB are free")
