@@ -13,6 +13,14 @@ int DocTable::IndexOf(const frmChild *window) const
     return i;
 }
 
+void DocInfo::SetChanged(bool changed)
+{
+    Changed = changed ? -1 : 0;
+    // Once per change of state, not on every key: the title is drawn again each time.
+    if (Frm && Frm->isWindowModified() != changed)
+        Frm->setWindowModified(changed);
+}
+
 DocInfo *DocTable::Find(const frmChild *window)
 {
     const int i = IndexOf(window);

@@ -14,6 +14,9 @@ struct DocInfo
     QPointer<frmChild> Frm;
     // -1: the text changed since the window was made, loaded or saved; 0: not changed.
     std::int16_t Changed = 0;
+    // Sets Changed, and the window's title marks the text as changed (a "*" before it, in
+    // the window's title bar and, maximised, in the frame's) or not.
+    void SetChanged(bool changed);
     QString OldFontName;          // kept by the font toggle
     std::int16_t OldFontSize = 0; // kept by the font toggle
     // 1: loaded from or saved to a file, and the caption is that file's path.

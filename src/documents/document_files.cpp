@@ -125,7 +125,7 @@ void OpenDocument(frmParent &frame, const QString &path)
         return;
     }
     DocInfo *opened = Docs.Find(window);
-    opened->Changed = 0;
+    opened->SetChanged(false);
     window->SetCaption(path);
     window->Text1->EmptyUndoBuffer();
     opened->HasFile = 1;
@@ -154,7 +154,7 @@ bool WriteDocument(frmParent &frame, std::int16_t index, const QString &path)
         return false;
     }
     window->SetCaption(path);
-    Docs[index].Changed = 0;
+    Docs[index].SetChanged(false);
     Docs[index].HasFile = 1;
     Recovery::Saved(*window);
     return true;

@@ -143,16 +143,17 @@ void frmChild::wireMenus()
 void frmChild::SetCaption(const QString &caption)
 {
     m_caption = caption;
-    // "[*]" in a window title is Qt's modified marker; doubled, it shows as itself.
+    // "[*]" in a window title is Qt's modified marker, shown as "*" while the text has
+    // unsaved changes; doubled, it shows as itself.
     QString title = caption;
     title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
-    setWindowTitle(title);
+    setWindowTitle(QLatin1String("[*]") + title);
 }
 
 void frmChild::Text1_Change()
 {
     if (DocInfo *entry = m_frame.module().Docs.Find(this))
-        entry->Changed = -1;
+        entry->SetChanged(true);
 }
 
 void frmChild::ShowLineDisplay()

@@ -23,7 +23,7 @@ frmChild *MakeDocumentWindow(frmParent &frame)
     const int n = Docs.Add(window); // tags the window with n
     window->SetCaption(QStringLiteral("Document%1").arg(n));
     window->Text1->SetScrollWidthHint(60);
-    Docs[n].Changed = 0;
+    Docs[n].SetChanged(false);
     window->Text1->EmptyUndoBuffer();
     Docs[n].HasFile = 0;
     frame.AddDocumentWindow(window);
@@ -40,7 +40,7 @@ void NewHtmlDocument(frmParent &frame)
     window->Text1->SetSelText(kHtmlSkeleton);
     window->Text1->SetSelStart(kHtmlSkeletonCaret);
     if (DocInfo *used = frame.module().Docs.Find(window))
-        used->Changed = 0; // the skeleton alone is no change
+        used->SetChanged(false); // the skeleton alone is no change
 }
 
 void ShowDocButtons(frmParent &frame, std::int16_t visible)

@@ -55,9 +55,9 @@ const char *const kHighMarks[32]
            "<",   "OE",  "x8D", "Z",  "x8F", "x90", "'",  "'",   "\"", "\"", "*",
            "-",   "--",  "~",   "TM", "s",   ">",   "oe", "x9D", "z",  "Y"};
 
-// A window's title as its title bar shows it: "[*]" stands for the mark of a modified
-// window, and a doubled one for the text "[*]" itself.
-QString shownTitle(const QWidget &window)
+} // namespace
+
+QString ShownTitle(const QWidget &window)
 {
     const QLatin1String mark("[*]");
     const QString title = window.windowTitle();
@@ -76,8 +76,6 @@ QString shownTitle(const QWidget &window)
     }
     return shown + title.sliced(from);
 }
-
-} // namespace
 
 TextEditor::TextEditor(QWidget *parent)
     : QsciScintilla(parent)
@@ -734,7 +732,7 @@ void TextEditor::followWindowTitle()
     QWidget *window = parentWidget();
     if (!window)
         return;
-    const auto takeTitle = [this, window] { setAccessibleName(shownTitle(*window)); };
+    const auto takeTitle = [this, window] { setAccessibleName(ShownTitle(*window)); };
     m_titleFollowed = connect(window, &QWidget::windowTitleChanged, this, takeTitle);
     takeTitle();
 }

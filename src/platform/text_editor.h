@@ -10,6 +10,11 @@
 
 #include <memory>
 
+// A window's title as its title bar shows it: "[*]" stands for the mark of a modified
+// window ("*" while it is modified, nothing otherwise), and a doubled one for the text
+// "[*]" itself.
+QString ShownTitle(const QWidget &window);
+
 // The text editor control of a document window: a plain-text editor over the document's
 // bytes. Positions are 0-based byte offsets; a CR LF counts two and is one caret step,
 // a lone CR or LF stays one character. Text goes in and out as bytes in the document's

@@ -173,7 +173,7 @@ frmChild *openRecovered(frmParent &frame, const JournalFile::Replayed &replayed)
     // The file's name first: the window's new journal takes it when the text goes in, so
     // that a second crash still gives the text back under that name.
     DocInfo *recovered = Docs.Find(window);
-    recovered->Changed = -1;
+    recovered->SetChanged(true);
     if (!replayed.header.basePath.isEmpty()) {
         window->SetCaption(replayed.header.basePath);
         recovered->HasFile = 1;

@@ -27,6 +27,7 @@ private slots:
     void newHtmlDocument_data();
     void newHtmlDocument();
     void typingMarksChanged();
+    void titleMarksUnsavedChanges();
     void escOutsideBusyMode();
     void busyModeEscAndInput();
     void lineDisplay();
@@ -147,6 +148,32 @@ void tst_Documents::typingMarksChanged()
     QCOMPARE(t->frame().module().Docs[1].Changed, std::int16_t(0));
     QTest::keyClicks(window->Text1, "a");
     QCOMPARE(t->frame().module().Docs[1].Changed, std::int16_t(-1));
+}
+
+// The title that task bars show (the frame's, with its document maximised) marks a text
+// with unsaved changes with a "*", from the first key until it is saved; the caption,
+// which Save As proposes, stays the path.
+void tst_Documents::titleMarksUnsavedChanges()
+{
+    const QString path = t->writeFile(QStringLiteral("a [*] b.txt"), "text\r\n");
+    frmChild *window = t->open(path);
+    window->showMaximized();
+    auto title = [this] { return ShownTitle(t->frame()); };
+    QCOMPARE(title(), QStringLiteral("Quillix - [%1]").arg(path));
+    QTest::keyClicks(window->Text1, "a");
+    QCOMPARE(title(), QStringLiteral("Quillix - [*%1]").arg(path));
+    QCOMPARE(window->Caption(), path);
+    QTest::keyClicks(window->Text1, "b"); // still one mark
+    QCOMPARE(title(), QStringLiteral("Quillix - [*%1]").arg(path));
+    window->menus->mnuFileSave->trigger();
+    QCOMPARE(t->frame().module().Docs[1].Changed, std::int16_t(0));
+    QCOMPARE(title(), QStringLiteral("Quillix - [%1]").arg(path));
+
+    frmChild *other = Module1::NewDocument(t->frame());
+    other->showMaximized();
+    QCOMPARE(title(), QStringLiteral("Quillix - [Document2]"));
+    QTest::keyClicks(other->Text1, "x");
+    QCOMPARE(title(), QStringLiteral("Quillix - [*Document2]"));
 }
 
 void tst_Documents::escOutsideBusyMode()
